@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AdvFrame.h"
+#include "AdvResult.h"
+#include "AdvTagList.h"
+
+class FileAccess;
+namespace libtavrinfile {
+class Lag1Compressor;
+}
+
+struct AdvStream {
+  std::string name;
+  uint32_t frameCount = 0;
+  int64_t value1 = 0;
+  uint32_t value2 = 0;
+  int64_t value3 = 0;
+};
+
+struct AdvRegion {
+  int32_t top = 0;
+  int32_t left = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+struct AdvLayout {
+  uint8_t id = 0;
+  uint8_t layoutByte = 0;
+  uint8_t dataBits = 0;
+  AdvTagList tags;
+  std::vector<AdvRegion> regions;
+  bool lagarith16 = false;
+  bool quickLz = false;
+};
+
+struct AdvStatusTag {
+  std::string name;
+  uint8_t type = 0;
+};
+
+struct AdvIndexEntry {
+  int64_t elapsed = 0;  // 100 ns units since the stream's first frame
+  int64_t frameOffset = 0;
+  uint32_t byteCount = 0;
+  uint32_t selected = 0;  // used by the writer only
+};
+
+// An ADV file as parsed: header, image geometry, layouts, status tag list,
+// metadata, the two frame indexes and the frame read last.
+class AdvFile {
+ public:
+  // Largest image accepted (pixels); anything above is refused with code 11
+  // before allocating.
+  static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
+  AdvFile();
+  AdvFile(const AdvFile&) = delete;
+  AdvFile& operator=(const AdvFile&) = delete;
+  virtual ~AdvFile();
+
+  // Parses everything but the frames. `access` must be open; it is remembered
+  // as the source but not owned.
+  AdvResult ReadHeader(FileAccess& access);
+  // Reads frame `frameIndex` (0-based) of the main stream into a new current
+  // frame, which stays current even when the read fails.
+  AdvResult ReadFrame(FileAccess& access, int32_t frameIndex);
+
+  uint32_t frameCount() const { return mainStream.frameCount; }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  const std::vector<AdvLayout>& layouts() const { return layouts_; }
+  const AdvTagList& imageTags() const { return imageTags_; }
+  const std::vector<AdvStatusTag>& statusTags() const { return statusTags_; }
+  const AdvTagList& systemMetadata() const { return systemMetadata_; }
+  std::vector<AdvIndexEntry>& mainIndex() { return mainIndex_; }
+  const std::vector<AdvIndexEntry>& mainIndex() const { return mainIndex_; }
+  const std::vector<AdvIndexEntry>& calibrationIndex() const { return calibrationIndex_; }
+  AdvFrame* currentFrame() const { return currentFrame_.get(); }
+  FileAccess* source() const { return source_; }
+  bool compress() const { return compress_; }
+  void setCompress(bool compress) { compress_ = compress; }
+
+  // Header values, public for the writer, the tools and the tests.
+  uint8_t version = 0;
+  uint32_t rsvd1 = 0;
+  int64_t indexTableOffset = 0;
+  int64_t systemMetadataOffset = 0;
+  int64_t trailingTableOffset = 0;
+  AdvStream mainStream;
+  AdvStream calibrationStream;
+  int64_t imageSectionOffset = 0;
+  int64_t statusSectionOffset = 0;
+  uint8_t imageSectionVersion = 0;
+  uint8_t bitsPerPixel = 0;
+  uint8_t statusSectionVersion = 0;
+  int64_t statusSectionValue = 0;
+  int64_t mainIndexPosition = 0;
+  int64_t calibrationIndexPosition = 0;
+
+ private:
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  std::vector<AdvLayout> layouts_;
+  AdvTagList imageTags_;
+  std::vector<AdvStatusTag> statusTags_;
+  AdvTagList systemMetadata_;
+  std::vector<AdvIndexEntry> mainIndex_;
+  std::vector<AdvIndexEntry> calibrationIndex_;
+  bool compress_ = false;
+  std::unique_ptr<AdvFrame> currentFrame_;
+  FileAccess* source_ = nullptr;  // not owned
+  std::unique_ptr<libtavrinfile::Lag1Compressor> decoder_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+// Outcome of every ADV operation: an integer code with a fixed message text.
+class AdvResult {
+ public:
+  enum Code : int32_t {
+    kSuccess = 0,
+    kInvalidMagic = 1,
+    kUnexpectedRsvd1 = 2,
+    kInvalidStreamCount = 3,
+    kUnexpectedStreamName = 4,
+    kInvalidSectionCount = 5,
+    kUnexpectedSectionName = 6,
+    kInvalidLayoutCount = 7,
+    kInvalidIndexStreamCount = 8,
+    kInvalidStatusEntryIndex = 9,
+    kIndexTablesMissing = 10,
+    kOutOfMemory = 11,
+    kUnknownCompression = 12,
+    // Codes past the historic table: rejections of damaged files and frames.
+    kFrameIndexOutOfRange = 14,
+    kInvalidFrameLayout = 15,
+    kInvalidFrameData = 16,
+    kUnexpectedEndOfFile = 17,
+  };
+
+  AdvResult() = default;
+  AdvResult(int32_t code) : code_(code) {}  // NOLINT: implicit on purpose, results are returned as codes
+  virtual ~AdvResult() = default;
+
+  int32_t code() const { return code_; }
+  bool ok() const { return code_ == kSuccess; }
+  const char* Message() const;
+
+ private:
+  int32_t code_ = kSuccess;
+};

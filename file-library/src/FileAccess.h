@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Owner of one open file stream with its read and write paths. Reads are
+// bounded: a read that cannot be satisfied in full returns false (or zero for
+// the value readers) and sets the sticky failed() flag, so a parser can test
+// once after a whole structure.
+class FileAccess {
+ public:
+  FileAccess() = default;
+  FileAccess(const FileAccess&) = delete;
+  FileAccess& operator=(const FileAccess&) = delete;
+  virtual ~FileAccess();
+
+  // Stores the path as the read path and opens the file for binary reading.
+  bool OpenForReading(const std::string& path);
+  void Close();
+  bool isOpen() const { return file_ != nullptr; }
+
+  const std::string& readPath() const { return readPath_; }
+  const std::string& writePath() const { return writePath_; }
+  void setWritePath(const std::string& path) { writePath_ = path; }
+
+  // Size of the file when it was opened (bytes).
+  int64_t size() const { return size_; }
+  int64_t Tell() const;
+  // Seeks to an absolute position; false (and failed()) outside 0..size().
+  bool Seek(int64_t position);
+  int64_t remaining() const;
+
+  bool failed() const { return failed_; }
+  void clearFailed() { failed_ = false; }
+
+  // Reads exactly `count` bytes; false when fewer are left.
+  bool Read(void* buffer, size_t count);
+  // Reads up to `count` bytes; returns the number read.
+  size_t ReadSome(void* buffer, size_t count);
+  bool Skip(int64_t count);
+
+  uint8_t ReadUInt8();
+  uint16_t ReadUInt16();
+  uint32_t ReadUInt32();
+  uint64_t ReadUInt64();
+  int64_t ReadInt64() { return static_cast<int64_t>(ReadUInt64()); }
+  float ReadFloat32();
+  // A uint16 byte count and that many bytes; all are consumed, the first 255 kept.
+  std::string ReadString();
+
+  std::FILE* handle() const { return file_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string readPath_;
+  std::string writePath_;
+  int64_t size_ = 0;
+  bool failed_ = false;
+};
