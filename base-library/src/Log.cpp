@@ -1,0 +1,68 @@
+#include "Log.h"
+
+#include <atomic>
+#include <chrono>
+
+#include "Semaphore.h"
+#include "UtcBreakdown.h"
+
+namespace libtavrinbase {
+namespace {
+
+// 2010-01-01 00:00:00 UTC in seconds since 1970-01-01 00:00:00 UTC.
+constexpr int64_t kUnixSecondsAt2010 = 1'262'304'000;
+
+std::atomic<std::FILE*> logStream{nullptr};
+std::atomic<LogClock> logClock{&SystemLogClock};
+
+// Created by the first SetLogStream, before any stream can be seen by Log.
+// A function-local static makes that creation safe against concurrent calls.
+Semaphore& LogLock() {
+  static Semaphore lock;
+  return lock;
+}
+
+}  // namespace
+
+LogTime SystemLogClock() {
+  using namespace std::chrono;
+  const auto sinceEpoch = duration_cast<nanoseconds>(system_clock::now().time_since_epoch());
+  // floor keeps the nanoseconds non-negative even for instants before 1970.
+  const auto wholeSeconds = floor<seconds>(sinceEpoch);
+  LogTime time;
+  time.secondsSince2010 = wholeSeconds.count() - kUnixSecondsAt2010;
+  time.nanoseconds = (sinceEpoch - wholeSeconds).count();
+  return time;
+}
+
+LogClock SetLogClock(LogClock clock) { return logClock.exchange(clock != nullptr ? clock : &SystemLogClock); }
+
+void SetLogStream(std::FILE* stream) {
+  Semaphore& lock = LogLock();
+  lock.Lock();
+  logStream.store(stream);
+  lock.Unlock();
+}
+
+void Log(const char* text) {
+  // The usual case: no stream attached. Leave before touching the clock or lock.
+  if (logStream.load() == nullptr) {
+    return;
+  }
+
+  const LogTime now = logClock.load()();
+  const UtcBreakdown utc = BreakDownUtc(now.secondsSince2010, now.nanoseconds);
+
+  Semaphore& lock = LogLock();
+  lock.Lock();
+  // Read the stream again under the lock: it may have been detached (and
+  // closed by its owner) since the check above.
+  if (std::FILE* stream = logStream.load()) {
+    std::fprintf(stream, "%04d-%02d-%02d %02d:%02d:%02d.%03d  %s\n", utc.year, utc.month, utc.day, utc.hour,
+                 utc.minute, utc.second, utc.millisecond, text != nullptr ? text : "");
+    std::fflush(stream);
+  }
+  lock.Unlock();
+}
+
+}  // namespace libtavrinbase

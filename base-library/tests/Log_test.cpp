@@ -1,0 +1,154 @@
+#include "Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace libtavrinbase {
+namespace {
+
+std::atomic<int> clockReads{0};
+
+// 2012-02-29 13:14:15 and 678,999,999 ns: a leap day and a millisecond that
+// must be truncated, not rounded.
+LogTime FixedClock() {
+  ++clockReads;
+  return LogTime{68'217'255, 678'999'999};
+}
+
+// Reads the file through a handle of its own, so only what the logger has
+// flushed is visible.
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// Each test starts with no stream and the counting fixed clock, and leaves
+// the process-wide logger as it found it.
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLogStream(nullptr);
+    previousClock_ = SetLogClock(&FixedClock);
+    clockReads = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tavrin_log_test_" + std::to_string(std::random_device()()) + ".txt");
+    file_ = std::fopen(path_.string().c_str(), "wb");
+    ASSERT_NE(file_, nullptr);
+  }
+
+  void TearDown() override {
+    SetLogStream(nullptr);
+    SetLogClock(previousClock_);
+    if (file_ != nullptr) {
+      std::fclose(file_);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  LogClock previousClock_ = nullptr;
+};
+
+TEST_F(LogTest, WithoutStreamReturnsBeforeReadingTheClock) {
+  Log("I nothing to see");
+  Log("E still nothing");
+  EXPECT_EQ(clockReads.load(), 0);
+}
+
+TEST_F(LogTest, WritesOneFlushedLinePerCallInTheFixedFormat) {
+  SetLogStream(file_);
+  Log("I OrbicastView: show pixel overflow:  1");
+  // The stream stays open, so the line is on the file only if Log flushed it.
+  EXPECT_EQ(ReadAll(path_), "2012-02-29 13:14:15.678  I OrbicastView: show pixel overflow:  1\n");
+
+  Log("W second line");
+  EXPECT_EQ(ReadAll(path_),
+            "2012-02-29 13:14:15.678  I OrbicastView: show pixel overflow:  1\n"
+            "2012-02-29 13:14:15.678  W second line\n");
+  EXPECT_EQ(clockReads.load(), 2);
+}
+
+TEST_F(LogTest, DetachingTheStreamStopsWriting) {
+  SetLogStream(file_);
+  Log("I kept");
+  SetLogStream(nullptr);
+  clockReads = 0;
+  Log("I dropped");
+
+  EXPECT_EQ(ReadAll(path_), "2012-02-29 13:14:15.678  I kept\n");
+  EXPECT_EQ(clockReads.load(), 0);
+}
+
+TEST_F(LogTest, LinesFromConcurrentThreadsNeverInterleave) {
+  constexpr int kThreads = 4;
+  constexpr int kLinesPerThread = 250;
+  SetLogStream(file_);
+
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      // Long texts make a torn line far more likely if writes were not serialised.
+      const std::string padding(200, static_cast<char>('a' + t));
+      for (int i = 0; i < kLinesPerThread; ++i) {
+        Log(("I thread " + std::to_string(t) + " line " + std::to_string(i) + " " + padding).c_str());
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+
+  std::set<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kLinesPerThread; ++i) {
+      expected.insert("2012-02-29 13:14:15.678  I thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                      std::string(200, static_cast<char>('a' + t)));
+    }
+  }
+  std::istringstream lines(ReadAll(path_));
+  std::set<std::string> written;
+  std::string line;
+  int lineCount = 0;
+  while (std::getline(lines, line)) {
+    ++lineCount;
+    written.insert(line);
+  }
+  EXPECT_EQ(lineCount, kThreads * kLinesPerThread);
+  EXPECT_EQ(written, expected);
+}
+
+TEST(LogClockTest, SystemClockCountsFrom2010InUtc) {
+  // 2010-01-01 00:00:00 UTC is 1,262,304,000 s after the Unix epoch.
+  const std::time_t before = std::time(nullptr);
+  const LogTime now = SystemLogClock();
+  const std::time_t after = std::time(nullptr);
+
+  EXPECT_GE(now.secondsSince2010, static_cast<int64_t>(before) - 1'262'304'000);
+  EXPECT_LE(now.secondsSince2010, static_cast<int64_t>(after) - 1'262'304'000);
+  EXPECT_GE(now.nanoseconds, 0);
+  EXPECT_LT(now.nanoseconds, 1'000'000'000);
+}
+
+TEST(LogClockTest, NullClockRestoresTheSystemClock) {
+  const LogClock original = SetLogClock(&FixedClock);
+  EXPECT_EQ(SetLogClock(nullptr), &FixedClock);
+  EXPECT_EQ(SetLogClock(original), &SystemLogClock);
+}
+
+}  // namespace
+}  // namespace libtavrinbase
