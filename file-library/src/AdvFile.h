@@ -58,6 +58,10 @@ class AdvFile {
   // Largest image accepted (pixels); anything above is refused with code 11
   // before allocating.
   static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+  // Most regions of interest a layout holds; a larger "ROI-COUNT" is cut to
+  // this many (region numbers at or above it are ignored like any region
+  // number beyond the count), so a forged count cannot exhaust memory.
+  static constexpr int32_t kMaxRegionsPerLayout = 4096;
 
   AdvFile();
   AdvFile(const AdvFile&) = delete;
@@ -104,6 +108,22 @@ class AdvFile {
   int64_t calibrationIndexPosition = 0;
 
  private:
+  void ResetHeader();
+  AdvResult ParseHeader(FileAccess& access);
+  AdvResult ReadStreamHeaders(FileAccess& access);
+  AdvResult ReadSectionHeaders(FileAccess& access);
+  AdvResult ReadImageSection(FileAccess& access);
+  AdvResult ReadStatusSection(FileAccess& access);
+  AdvResult ReadSystemMetadata(FileAccess& access);
+  AdvResult ReadIndexTable(FileAccess& access);
+  AdvResult ParseFrame(FileAccess& access, AdvFrame& frame, std::vector<uint16_t>& recycledPixels);
+  AdvResult BuildImage(const AdvLayout& layout, const uint8_t* pixelData, uint64_t pixelBytes,
+                       std::vector<uint16_t>& pixels, bool pixelsZeroed);
+  AdvResult DecodeLagarith16(const AdvLayout& layout, const uint8_t* payload, uint64_t payloadBytes,
+                             std::vector<uint16_t>& pixels, bool pixelsZeroed);
+  uint32_t LagarithWordsPerRow(const AdvLayout& layout) const;
+  uint8_t* RecordBuffer(uint64_t size);
+
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   std::vector<AdvLayout> layouts_;
@@ -116,4 +136,8 @@ class AdvFile {
   std::unique_ptr<AdvFrame> currentFrame_;
   FileAccess* source_ = nullptr;  // not owned
   std::unique_ptr<libtavrinfile::Lag1Compressor> decoder_;
+  // Reused across frames: the stored record body and the decoded words.
+  std::unique_ptr<uint8_t[]> recordBuffer_;
+  uint64_t recordBufferSize_ = 0;
+  std::vector<uint16_t> wordBuffer_;
 };

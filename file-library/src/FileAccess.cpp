@@ -1,0 +1,136 @@
+#include "FileAccess.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+int SeekFile(std::FILE* file, int64_t position, int origin) {
+#ifdef _WIN32
+  return _fseeki64(file, position, origin);
+#else
+  return fseeko(file, static_cast<off_t>(position), origin);
+#endif
+}
+
+int64_t TellFile(std::FILE* file) {
+#ifdef _WIN32
+  return _ftelli64(file);
+#else
+  return static_cast<int64_t>(ftello(file));
+#endif
+}
+
+uint64_t LittleEndian(const uint8_t* bytes, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+  return value;
+}
+
+// Only the first bytes of a string are kept; the rest is read into this much
+// scratch space at a time and dropped.
+constexpr size_t kKeptStringBytes = 255;
+constexpr size_t kDiscardChunk = 1024;
+
+}  // namespace
+
+FileAccess::~FileAccess() { Close(); }
+
+bool FileAccess::OpenForReading(const std::string& path) {
+  Close();
+  readPath_ = path;
+  failed_ = false;
+  size_ = 0;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (file_ == nullptr) return false;
+  // The size bounds every later seek and every count read from the file.
+  if (SeekFile(file_, 0, SEEK_END) == 0) size_ = std::max<int64_t>(TellFile(file_), 0);
+  SeekFile(file_, 0, SEEK_SET);
+  return true;
+}
+
+void FileAccess::Close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+int64_t FileAccess::Tell() const {
+  if (file_ == nullptr) return 0;
+  return std::max<int64_t>(TellFile(file_), 0);
+}
+
+bool FileAccess::Seek(int64_t position) {
+  if (file_ == nullptr || position < 0 || position > size_ || SeekFile(file_, position, SEEK_SET) != 0) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+int64_t FileAccess::remaining() const { return std::max<int64_t>(size_ - Tell(), 0); }
+
+bool FileAccess::Read(void* buffer, size_t count) {
+  const size_t got = ReadSome(buffer, count);
+  if (got == count) return true;
+  // Callers that check only once per structure still see defined values.
+  std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
+  failed_ = true;
+  return false;
+}
+
+size_t FileAccess::ReadSome(void* buffer, size_t count) {
+  if (file_ == nullptr || count == 0) return 0;
+  return std::fread(buffer, 1, count, file_);
+}
+
+bool FileAccess::Skip(int64_t count) {
+  if (count < 0 || count > remaining()) {
+    if (file_ != nullptr) SeekFile(file_, size_, SEEK_SET);
+    failed_ = true;
+    return false;
+  }
+  return count == 0 || Seek(Tell() + count);
+}
+
+uint8_t FileAccess::ReadUInt8() {
+  uint8_t value = 0;
+  Read(&value, 1);
+  return value;
+}
+
+uint16_t FileAccess::ReadUInt16() {
+  uint8_t bytes[2];
+  Read(bytes, sizeof bytes);
+  return static_cast<uint16_t>(LittleEndian(bytes, 2));
+}
+
+uint32_t FileAccess::ReadUInt32() {
+  uint8_t bytes[4];
+  Read(bytes, sizeof bytes);
+  return static_cast<uint32_t>(LittleEndian(bytes, 4));
+}
+
+uint64_t FileAccess::ReadUInt64() {
+  uint8_t bytes[8];
+  Read(bytes, sizeof bytes);
+  return LittleEndian(bytes, 8);
+}
+
+float FileAccess::ReadFloat32() { return std::bit_cast<float>(ReadUInt32()); }
+
+std::string FileAccess::ReadString() {
+  const uint16_t length = ReadUInt16();
+  if (length == 0) return {};
+  std::string text(std::min<size_t>(length, kKeptStringBytes), '\0');
+  if (!Read(text.data(), text.size())) return text;
+  // Reading (rather than seeking over) the rest keeps the stream's buffer.
+  size_t left = length - text.size();
+  char discard[kDiscardChunk];
+  while (left > 0) {
+    const size_t chunk = std::min(left, sizeof discard);
+    if (!Read(discard, chunk)) break;
+    left -= chunk;
+  }
+  return text;
+}
