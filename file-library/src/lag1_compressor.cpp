@@ -1,0 +1,128 @@
+#include "lag1_compressor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "lag1_probability_coder.h"
+#include "lag1_range_coder.h"
+
+namespace libtavrinfile {
+namespace {
+
+// A payload starting with this many zero bytes holds the words uncoded.
+constexpr size_t kRawMarkerSize = 8;
+
+size_t RawPayloadSize(size_t wordCount) { return kRawMarkerSize + 2 * wordCount; }
+
+void WriteWordsLittleEndian(const uint16_t* words, size_t count, uint8_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, words, 2 * count);
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      out[2 * i] = static_cast<uint8_t>(words[i]);
+      out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+    }
+  }
+}
+
+void ReadWordsLittleEndian(const uint8_t* bytes, size_t count, uint16_t* words) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(words, bytes, 2 * count);
+  } else {
+    for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  }
+}
+
+// Writes the constant or coded form of the words at `out` and returns its
+// length, or returns nothing when that form would not be shorter than the
+// words themselves (the caller then stores them raw).
+std::optional<size_t> EncodeModelled(lag1::ProbabilityCoder& model, const uint16_t* words, size_t count,
+                                     uint8_t* out) {
+  const size_t limit = 2 * count;
+  model.BuildModel(words, count);
+  const size_t tableSize = model.TableSize();
+  if (tableSize >= limit) return std::nullopt;
+  model.WriteTable(out);
+  if (model.symbolCount() == 1) return tableSize;
+  const auto coded = lag1::RangeEncode(words, count, model.codingTable(), out + tableSize, limit - tableSize);
+  if (!coded) return std::nullopt;
+  return tableSize + *coded;
+}
+
+bool IsRawPayload(const uint8_t* payload, size_t length) {
+  if (length < kRawMarkerSize) return false;
+  return std::all_of(payload, payload + kRawMarkerSize, [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+struct Lag1Compressor::Tables {
+  std::unique_ptr<lag1::ProbabilityCoder> encoding;
+  std::unique_ptr<lag1::DecodingModel> decoding;
+  // Reserved by the first EncodeFrame only: states made for decoding never
+  // need it.
+  std::unique_ptr<uint8_t[]> payload;
+};
+
+std::unique_ptr<Lag1Compressor> Lag1Compressor::Create(int32_t wordsPerRow, int32_t rows) {
+  if (wordsPerRow < 1 || rows < 1) return nullptr;
+  if (int64_t{wordsPerRow} * rows > kMaxWords) return nullptr;
+  std::unique_ptr<Tables> tables(new (std::nothrow) Tables);
+  if (!tables) return nullptr;
+  tables->encoding = lag1::ProbabilityCoder::Create();
+  tables->decoding.reset(new (std::nothrow) lag1::DecodingModel);
+  if (!tables->encoding || !tables->decoding) return nullptr;
+  return std::unique_ptr<Lag1Compressor>(new (std::nothrow) Lag1Compressor(wordsPerRow, rows, std::move(tables)));
+}
+
+Lag1Compressor::Lag1Compressor(int32_t wordsPerRow, int32_t rows, std::unique_ptr<Tables> tables)
+    : wordsPerRow_(wordsPerRow), rows_(rows), tables_(std::move(tables)) {}
+
+Lag1Compressor::~Lag1Compressor() = default;
+
+int32_t Lag1Compressor::wordsPerRow() const { return wordsPerRow_; }
+
+int32_t Lag1Compressor::rows() const { return rows_; }
+
+size_t Lag1Compressor::wordCount() const { return static_cast<size_t>(wordsPerRow_) * static_cast<size_t>(rows_); }
+
+bool Lag1Compressor::DecodeFrame(const uint8_t* payload, size_t length, uint16_t* words) {
+  const size_t count = wordCount();
+  if (IsRawPayload(payload, length)) {
+    // A short raw payload supplies only the whole words it holds.
+    const size_t held = std::min(count, (length - kRawMarkerSize) / 2);
+    ReadWordsLittleEndian(payload + kRawMarkerSize, held, words);
+    std::fill(words + held, words + count, uint16_t{0});
+    return true;
+  }
+
+  lag1::DecodingModel& model = *tables_->decoding;
+  const int64_t tableLength = lag1::ReadTable(payload, length, model);
+  if (tableLength < 0) return false;
+  if (model.symbolCount == 1) {
+    std::fill_n(words, count, model.symbols[0]);
+    return true;
+  }
+  const auto coded = static_cast<size_t>(tableLength);
+  lag1::RangeDecode(payload + coded, length - coded, words, count, model);
+  return true;
+}
+
+std::span<const uint8_t> Lag1Compressor::EncodeFrame(const uint16_t* words) {
+  const size_t count = wordCount();
+  const size_t rawSize = RawPayloadSize(count);
+  if (!tables_->payload) {
+    tables_->payload.reset(new (std::nothrow) uint8_t[rawSize]);
+    if (!tables_->payload) return {};
+  }
+  uint8_t* out = tables_->payload.get();
+  if (const auto length = EncodeModelled(*tables_->encoding, words, count, out)) return {out, *length};
+  std::fill_n(out, kRawMarkerSize, uint8_t{0});
+  WriteWordsLittleEndian(words, count, out + kRawMarkerSize);
+  return {out, rawSize};
+}
+
+}  // namespace libtavrinfile
