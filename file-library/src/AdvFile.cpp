@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "AdvIndexRecovery.h"
+#include "AdvWriter.h"
 #include "FileAccess.h"
 #include "lag1_compressor.h"
 
@@ -555,4 +557,35 @@ AdvResult AdvFile::DecodeLagarith16(const AdvLayout& layout, const uint8_t* payl
                  });
   }
   return AdvResult::kSuccess;
+}
+
+AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast) {
+  mainIndexPosition = 0;
+  calibrationIndexPosition = 0;
+  // Recorders write the frame records right after the system metadata table.
+  mainIndex_ = AdvIndexRecovery(recoveryTrace_).Scan(access, systemMetadataOffset, fast);
+  mainStream.frameCount = static_cast<uint32_t>(mainIndex_.size());
+  return AdvResult::kSuccess;
+}
+
+AdvResult AdvFile::WriteHeader(FileAccess& target) {
+  try {
+    writer_ = std::make_unique<AdvWriter>(*this, compress_);
+  } catch (const std::bad_alloc&) {
+    writer_.reset();
+    return AdvResult::kOutOfMemory;
+  }
+  return writer_->WriteHeader(target);
+}
+
+AdvResult AdvFile::WriteFrame(FileAccess& target) {
+  if (!writer_ || !currentFrame_) return AdvResult::kInvalidFrameData;
+  return writer_->WriteFrame(target, *currentFrame_);
+}
+
+AdvResult AdvFile::WriteIndex(FileAccess& target) {
+  if (!writer_) return AdvResult::kInvalidFrameData;
+  const AdvResult result = writer_->WriteIndex(target, source_);
+  writer_.reset();
+  return result;
 }

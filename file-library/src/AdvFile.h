@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "AdvResult.h"
 #include "AdvTagList.h"
 
+class AdvWriter;
 class FileAccess;
 namespace libtavrinfile {
 class Lag1Compressor;
@@ -75,6 +77,24 @@ class AdvFile {
   // frame, which stays current even when the read fails.
   AdvResult ReadFrame(FileAccess& access, int32_t frameIndex);
 
+  // Rebuilds the main index of a file whose header parse stopped at code 10
+  // by scanning `access` for frame records (fast: jump by the distance of the
+  // first two frames; slow: examine every byte). Always code 0; the number of
+  // frames found becomes the frame count.
+  AdvResult RecoverIndex(FileAccess& access, bool fast);
+  // Where RecoverIndex writes its progress traces: standard output unless set
+  // (null silences them).
+  void setRecoveryTrace(std::FILE* trace) { recoveryTrace_ = trace; }
+
+  // Writing a copy into `target` (opened for writing): the header and tables,
+  // then the current frame once per frame of the selected range, then the
+  // index. The main index entries whose selected flag is set when
+  // WriteHeader is called make up the new index; this AdvFile keeps
+  // describing its own file throughout. Code 13 on a write error.
+  AdvResult WriteHeader(FileAccess& target);
+  AdvResult WriteFrame(FileAccess& target);
+  AdvResult WriteIndex(FileAccess& target);
+
   uint32_t frameCount() const { return mainStream.frameCount; }
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -140,4 +160,6 @@ class AdvFile {
   std::unique_ptr<uint8_t[]> recordBuffer_;
   uint64_t recordBufferSize_ = 0;
   std::vector<uint16_t> wordBuffer_;
+  std::FILE* recoveryTrace_ = stdout;
+  std::unique_ptr<AdvWriter> writer_;  // between WriteHeader and WriteIndex
 };

@@ -15,6 +15,7 @@ const char* AdvResult::Message() const {
     case kIndexTablesMissing: return "Index tables missing";
     case kOutOfMemory: return "Out of memory";
     case kUnknownCompression: return "Unknown compression algorithm";
+    case kWriteError: return "Write error";
     case kFrameIndexOutOfRange: return "Frame index out of range";
     case kInvalidFrameLayout: return "Invalid frame layout number";
     case kInvalidFrameData: return "Invalid frame data";

@@ -19,6 +19,7 @@ class AdvResult {
     kIndexTablesMissing = 10,
     kOutOfMemory = 11,
     kUnknownCompression = 12,
+    kWriteError = 13,
     // Codes past the historic table: rejections of damaged files and frames.
     kFrameIndexOutOfRange = 14,
     kInvalidFrameLayout = 15,

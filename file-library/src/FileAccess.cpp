@@ -1,5 +1,7 @@
 #include "FileAccess.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -50,9 +52,97 @@ bool FileAccess::OpenForReading(const std::string& path) {
   return true;
 }
 
-void FileAccess::Close() {
-  if (file_ != nullptr) std::fclose(file_);
+bool FileAccess::OpenForWriting(const std::string& path) {
+  Close();
+  writePath_ = path;
+  failed_ = false;
+  writeFailed_ = false;
+  size_ = 0;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) return false;
+  writing_ = true;
+  // Frames are written in a few large pieces; a big buffer keeps the small
+  // header fields from costing a system call each.
+  std::setvbuf(file_, nullptr, _IOFBF, size_t{1} << 20);
+  return true;
+}
+
+bool FileAccess::Close() {
+  bool ok = !writeFailed_;
+  if (file_ != nullptr) {
+    if (writing_ && std::fflush(file_) != 0) ok = false;
+    if (std::fclose(file_) != 0 && writing_) ok = false;
+  }
   file_ = nullptr;
+  writing_ = false;
+  return ok;
+}
+
+void FileAccess::Write(const void* data, size_t count) {
+  if (count == 0) return;
+  if (file_ == nullptr || std::fwrite(data, 1, count, file_) != count) writeFailed_ = true;
+}
+
+void FileAccess::WriteUInt16(uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  Write(bytes, sizeof bytes);
+}
+
+void FileAccess::WriteUInt32(uint32_t value) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  Write(bytes, sizeof bytes);
+}
+
+void FileAccess::WriteInt64(int64_t value) {
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+  Write(bytes, sizeof bytes);
+}
+
+void FileAccess::WriteFloat32(float value) { WriteUInt32(std::bit_cast<uint32_t>(value)); }
+
+void FileAccess::WriteUInt16Array(const uint16_t* values, size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    Write(values, count * sizeof(uint16_t));
+  } else {
+    for (size_t i = 0; i < count; ++i) WriteUInt16(values[i]);
+  }
+}
+
+void FileAccess::WriteString(const std::string& text) {
+  // A longer text cannot be described by the 16-bit length; writing all of it
+  // would make the rest of the file unreadable.
+  const size_t length = std::min<size_t>(text.size(), 0xFFFF);
+  WriteUInt16(static_cast<uint16_t>(length));
+  Write(text.data(), length);
+}
+
+void FileAccess::PatchUInt8(int64_t position, uint8_t value) { Patch(position, value, 1); }
+void FileAccess::PatchUInt32(int64_t position, uint32_t value) { Patch(position, value, 4); }
+void FileAccess::PatchInt64(int64_t position, int64_t value) { Patch(position, static_cast<uint64_t>(value), 8); }
+
+void FileAccess::Patch(int64_t position, uint64_t value, int size) {
+  const int64_t here = Tell();
+  if (file_ == nullptr || SeekFile(file_, position, SEEK_SET) != 0) {
+    writeFailed_ = true;
+    return;
+  }
+  uint8_t bytes[8];
+  for (int i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  Write(bytes, static_cast<size_t>(size));
+  if (SeekFile(file_, here, SEEK_SET) != 0) writeFailed_ = true;
+}
+
+void FileAccess::Flush() {
+  if (file_ == nullptr || std::fflush(file_) != 0) writeFailed_ = true;
+}
+
+bool FileAccess::SameFile(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int64_t FileAccess::Tell() const {

@@ -17,7 +17,12 @@ class FileAccess {
 
   // Stores the path as the read path and opens the file for binary reading.
   bool OpenForReading(const std::string& path);
-  void Close();
+  // Stores the path as the write path and creates (or truncates) the file for
+  // binary writing.
+  bool OpenForWriting(const std::string& path);
+  // Closes the file if open. False when data written through it could not be
+  // flushed, or an earlier write failed.
+  bool Close();
   bool isOpen() const { return file_ != nullptr; }
 
   const std::string& readPath() const { return readPath_; }
@@ -49,12 +54,37 @@ class FileAccess {
   // A uint16 byte count and that many bytes; all are consumed, the first 255 kept.
   std::string ReadString();
 
+  // Writing. A write that fails sets the sticky writeFailed() flag; the
+  // writer reports it once at the end of a structure.
+  bool writeFailed() const { return writeFailed_; }
+  void Write(const void* data, size_t count);
+  void WriteUInt8(uint8_t value) { Write(&value, 1); }
+  void WriteUInt16(uint16_t value);
+  void WriteUInt32(uint32_t value);
+  void WriteInt64(int64_t value);
+  void WriteFloat32(float value);
+  void WriteUInt16Array(const uint16_t* values, size_t count);
+  // A uint16 byte count and the bytes (at most 65535 of them).
+  void WriteString(const std::string& text);
+  // Write `value` at `position`, then return to the current position.
+  void PatchUInt8(int64_t position, uint8_t value);
+  void PatchUInt32(int64_t position, uint32_t value);
+  void PatchInt64(int64_t position, int64_t value);
+  void Flush();
+
+  // True when both paths name the same existing file, links resolved.
+  static bool SameFile(const std::string& a, const std::string& b);
+
   std::FILE* handle() const { return file_; }
 
  private:
+  void Patch(int64_t position, uint64_t value, int size);
+
   std::FILE* file_ = nullptr;
   std::string readPath_;
   std::string writePath_;
   int64_t size_ = 0;
   bool failed_ = false;
+  bool writeFailed_ = false;
+  bool writing_ = false;
 };

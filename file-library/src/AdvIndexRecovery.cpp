@@ -1,0 +1,185 @@
+#include "AdvIndexRecovery.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <memory>
+
+#include "FileAccess.h"
+
+namespace {
+
+// Bytes after a magic that hold the stream id and the start timestamp.
+constexpr int64_t kFieldsAfterMagic = 9;
+// A jump lands this many bytes before the position just after the next
+// expected magic, leaving room for small misalignments.
+constexpr int64_t kJumpLead = 20;
+constexpr size_t kLargeBlock = size_t{4} << 20;
+constexpr size_t kProbeBlock = 64;
+
+// Buffered forward reader over a FileAccess that knows its file position and
+// can start over at any position. After a repositioning it reads a small
+// probe first and grows its reads while scanning goes on, so that the fast
+// method touches little more than the bytes around each expected frame.
+class BlockReader {
+ public:
+  explicit BlockReader(FileAccess& access) : access_(access), buffer_(new uint8_t[kLargeBlock]) {}
+
+  bool Reposition(int64_t position) {
+    end_ = cursor_ = 0;
+    nextRead_ = kProbeBlock;
+    if (!access_.Seek(position)) return false;
+    filePosition_ = position;
+    return true;
+  }
+
+  // Position of the next byte to be consumed.
+  int64_t position() const { return filePosition_ - static_cast<int64_t>(end_ - cursor_); }
+
+  // Makes at least one unconsumed byte available; false at the end of the file.
+  bool Fill() {
+    if (cursor_ < end_) return true;
+    const size_t got = access_.ReadSome(buffer_.get(), nextRead_);
+    nextRead_ = std::min(nextRead_ * 16, kLargeBlock);
+    cursor_ = 0;
+    end_ = got;
+    filePosition_ += static_cast<int64_t>(got);
+    return got > 0;
+  }
+
+  const uint8_t* data() const { return buffer_.get(); }
+  size_t cursor() const { return cursor_; }
+  size_t end() const { return end_; }
+  void Advance(size_t count) { cursor_ += count; }
+
+  // Reads `count` bytes in full; false at the end of the file.
+  bool Read(uint8_t* out, size_t count) {
+    while (count > 0) {
+      if (!Fill()) return false;
+      const size_t n = std::min(count, end_ - cursor_);
+      std::memcpy(out, buffer_.get() + cursor_, n);
+      cursor_ += n;
+      out += n;
+      count -= n;
+    }
+    return true;
+  }
+
+ private:
+  FileAccess& access_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t cursor_ = 0;
+  size_t end_ = 0;
+  size_t nextRead_ = kLargeBlock;
+  int64_t filePosition_ = 0;
+};
+
+// The byte automaton of the magic FF 22 01 EE: a byte that does not continue
+// the sequence is dropped, never examined again as a possible start, so
+// FF FF 22 01 EE is not a magic. Returns true with the automaton reset when
+// the last byte of a magic has been consumed.
+class MagicMatcher {
+ public:
+  bool FindNext(BlockReader& reader) {
+    static constexpr uint8_t kMagic[4] = {0xFF, 0x22, 0x01, 0xEE};
+    while (reader.Fill()) {
+      const uint8_t* data = reader.data();
+      size_t i = reader.cursor();
+      const size_t end = reader.end();
+      while (i < end) {
+        if (state_ == 0) {
+          const void* hit = std::memchr(data + i, 0xFF, end - i);
+          if (hit == nullptr) {
+            i = end;
+            break;
+          }
+          i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data) + 1;
+          state_ = 1;
+          continue;
+        }
+        if (data[i++] == kMagic[state_]) {
+          if (++state_ == 4) {
+            state_ = 0;
+            reader.Advance(i - reader.cursor());
+            return true;
+          }
+        } else {
+          state_ = 0;
+        }
+      }
+      reader.Advance(i - reader.cursor());
+    }
+    return false;
+  }
+
+ private:
+  int state_ = 0;
+};
+
+int64_t LittleEndianInt64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
+std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t start, bool fast) {
+  if (trace_ != nullptr) std::fputs("index table missing; trying to recover...\n", trace_);
+
+  std::vector<AdvIndexEntry> entries;
+  BlockReader reader(access);
+  MagicMatcher matcher;
+  if (!reader.Reposition(start)) return entries;
+
+  int64_t firstPosition = 0;
+  int64_t stride = 0;
+  int64_t firstTimestamp = 0;
+
+  while (matcher.FindNext(reader)) {
+    const int64_t p = reader.position();  // just after the magic
+    uint8_t fields[kFieldsAfterMagic];
+    if (!reader.Read(fields, sizeof fields)) break;  // a magic in the last bytes: fields unreadable
+
+    if (entries.empty()) {
+      firstPosition = p;
+    } else if (entries.size() == 1) {
+      stride = p - firstPosition;
+    }
+    if (!entries.empty()) {
+      AdvIndexEntry& last = entries.back();
+      last.byteCount = static_cast<uint32_t>(p - last.frameOffset - 8);
+      if (trace_ != nullptr) std::fprintf(trace_, "len = %u\n", last.byteCount);
+    }
+
+    const uint8_t streamId = fields[0];
+    const int64_t timestamp = LittleEndianInt64(fields + 1);
+    if (entries.empty()) firstTimestamp = timestamp;
+    const uint64_t sinceFirst = static_cast<uint64_t>(timestamp) - static_cast<uint64_t>(firstTimestamp);
+    if (trace_ != nullptr) {
+      std::fprintf(trace_, "- found image # %d at offset = %lld, time (ms) = %d, stream ID = %d, ",
+                   static_cast<int>(entries.size()), static_cast<long long>(p),
+                   static_cast<int32_t>(static_cast<double>(sinceFirst) / 1000000.0), streamId);
+    }
+
+    AdvIndexEntry entry;
+    entry.elapsed = static_cast<int64_t>(sinceFirst / 100);
+    entry.frameOffset = p - 4;
+    entries.push_back(entry);
+
+    if (fast && stride != 0) {
+      // Frames shorter than the jump's lead would put the target at or before
+      // the magic just found, which the scan would then find forever: such
+      // frames are scanned on without jumping.
+      const int64_t target = p + stride - kJumpLead;
+      if (target > p - 4 && !reader.Reposition(target)) break;
+    }
+  }
+
+  if (!entries.empty()) {
+    AdvIndexEntry& last = entries.back();
+    last.byteCount = static_cast<uint32_t>(access.size() - last.frameOffset);
+    if (trace_ != nullptr) std::fprintf(trace_, "len = %u\n", last.byteCount);
+  }
+  return entries;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AdvFile.h"
+
+class FileAccess;
+namespace libtavrinfile {
+class Lag1Compressor;
+}
+
+// Writes a new ADV file from a parsed one: the same header values, layouts,
+// tags, status tags and metadata, the selected main frames re-encoded
+// (uncompressed or Lagarith16), the calibration records copied as they are,
+// and a fresh index table. It works on its own copy of the index, so the
+// source AdvFile still describes the source file after writing.
+class AdvWriter {
+ public:
+  // Copies the source's main index with its selected flags as they are now.
+  AdvWriter(const AdvFile& source, bool compress);
+  AdvWriter(const AdvWriter&) = delete;
+  AdvWriter& operator=(const AdvWriter&) = delete;
+  virtual ~AdvWriter();
+
+  AdvResult WriteHeader(FileAccess& target);
+  // Writes `frame` as main frame `frame.frameIndex`.
+  AdvResult WriteFrame(FileAccess& target, const AdvFrame& frame);
+  // Copies the calibration records from `calibrationSource` (the file the
+  // source was read from; may be null) and writes the index table and the
+  // trailing table.
+  AdvResult WriteIndex(FileAccess& target, FileAccess* calibrationSource);
+
+  // Data bits a written layout declares: frames are always written as full
+  // 16-bit images, so byte-sample layouts become 16-bit.
+  static uint8_t WrittenDataBits(const AdvLayout& layout, bool compress);
+
+ private:
+  void WriteLayout(FileAccess& target, const AdvLayout& layout);
+  std::vector<AdvIndexEntry> CopyCalibrationRecords(FileAccess& target, FileAccess& source);
+  static void WriteEntries(FileAccess& target, const std::vector<AdvIndexEntry>& entries);
+
+  const AdvFile& source_;
+  bool compress_;
+  std::vector<AdvIndexEntry> mainIndex_;
+  std::vector<bool> written_;
+  std::unique_ptr<libtavrinfile::Lag1Compressor> encoder_;
+  int64_t indexOffsetField_ = 0;
+  int64_t metadataOffsetField_ = 0;
+  int64_t trailingOffsetField_ = 0;
+  int64_t mainCountField_ = 0;
+  int64_t calibrationCountField_ = 0;
+  int64_t imageOffsetField_ = 0;
+  int64_t statusOffsetField_ = 0;
+};
