@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "AdvFile.h"
+
+// The JSON forms of the reader's records, shared by the `info` and `frame`
+// commands. File texts pass through JsonText, so any byte is printable.
+class AdvJson {
+ public:
+  static nlohmann::ordered_json Result(const AdvResult& result);
+  static nlohmann::ordered_json Stream(const AdvStream& stream);
+  static nlohmann::ordered_json Layout(const AdvLayout& layout);
+  static const char* CompressionName(const AdvLayout& layout);
+  // [["KEY", "VALUE"], ...] in key order; a repeated key shows the map's value each time.
+  static nlohmann::ordered_json Tags(const AdvTagList& tags);
+  static nlohmann::ordered_json StatusTags(const std::vector<AdvStatusTag>& tags);
+  static nlohmann::ordered_json Index(const std::vector<AdvIndexEntry>& entries);
+  static nlohmann::ordered_json StatusEntries(const AdvFrame& frame, const std::vector<AdvStatusTag>& tags);
+};

@@ -1,0 +1,64 @@
+#include "DemoCommand.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "AdvFileBuilder.h"
+#include "DemoRecording.h"
+#include "JsonWriter.h"
+
+namespace {
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The target may be a device or a pipe (/dev/full, /dev/stdout): never unlink those.
+void RemoveIfRegularFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+}
+}  // namespace
+
+int DemoCommand::Run(std::ostream& out, std::ostream& err) const {
+  // Open the target first: an unwritable path fails at once, not after the
+  // frames have been rendered.
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(outputPath_.c_str(), "wb"));
+  if (!file) {
+    err << "tavrin: cannot write " << outputPath_ << ": " << std::strerror(errno) << "\n";
+    return 1;
+  }
+
+  libtavrinfile::AdvFileSpec spec = DemoRecording::Describe();
+  if (spec.frames.size() != static_cast<size_t>(DemoRecording::kFrameCount)) {
+    err << "tavrin: the Lagarith16 encoder could not be set up\n";
+    file.reset();
+    RemoveIfRegularFile(outputPath_);
+    return 1;
+  }
+  const libtavrinfile::AdvFileImage image = libtavrinfile::AdvFileBuilder::Build(spec);
+  spec.frames.clear();  // the payloads now live in the image
+
+  const bool written = std::fwrite(image.bytes.data(), 1, image.bytes.size(), file.get()) == image.bytes.size();
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!written || !closed) {
+    err << "tavrin: cannot write " << outputPath_ << ": " << std::strerror(errno) << "\n";
+    RemoveIfRegularFile(outputPath_);  // a cut recording would only mislead
+    return 1;
+  }
+
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["output"] = outputPath_;
+  json["frames"] = DemoRecording::kFrameCount;
+  json["width"] = DemoRecording::kWidth;
+  json["height"] = DemoRecording::kHeight;
+  json["compression"] = "LAGARITH16";
+  json["bytes"] = image.bytes.size();
+  out << JsonWriter::Format(json);
+  return 0;
+}

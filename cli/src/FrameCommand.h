@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+// `tavrin frame FILE INDEX [--pgm OUT.pgm]`: one frame of the main stream as
+// JSON (timestamps, status values, a SHA-256 of its pixels), optionally also
+// written as a 16-bit PGM image.
+class FrameCommand {
+ public:
+  FrameCommand(std::string path, int64_t index, std::string pgmPath)
+      : path_(std::move(path)), index_(index), pgmPath_(std::move(pgmPath)) {}
+
+  // A decimal integer with an optional sign; empty when the text is anything
+  // else. Values beyond 64 bits saturate: they are outside every index anyway.
+  static std::optional<int64_t> ParseIndex(const std::string& text);
+
+  // Exit status: 0 success, 1 when the file or frame is rejected or the PGM
+  // cannot be written.
+  int Run(std::ostream& out, std::ostream& err) const;
+
+ private:
+  std::string path_;
+  int64_t index_;
+  std::string pgmPath_;  // empty: no image file
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class AdvFile;
+class AdvResult;
+
+// `tavrin info FILE`: the header, layouts, tags, metadata and indexes of an
+// ADV file as one JSON document. A rejected file still shows its result and
+// the fields read before the rejection.
+class InfoCommand {
+ public:
+  explicit InfoCommand(std::string path) : path_(std::move(path)) {}
+
+  // Exit status: 0 success, 1 when the file cannot be opened or is rejected.
+  int Run(std::ostream& out, std::ostream& err) const;
+
+  static nlohmann::ordered_json Describe(const AdvResult& result, const AdvFile& file);
+
+ private:
+  std::string path_;
+};

@@ -1,0 +1,183 @@
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AdvResult.h"
+#include "SmallRecording.h"
+#include "TempFolder.h"
+#include "ToolRunner.h"
+
+using libtavrinfile::AdvFileSpec;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::vector<std::string> KeysOf(const ordered_json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items()) keys.push_back(item.key());
+  return keys;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+class FrameCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Write(SmallRecording::Spec()); }
+  void Write(const AdvFileSpec& spec) { image_ = SmallRecording::Write(spec, path_); }
+  ToolRunner::Output Frame(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"frame", path_});
+    return ToolRunner::Run(arguments, folder_.Path(""));
+  }
+
+  TempFolder folder_;
+  std::string path_ = folder_.Path("small.adv");
+  libtavrinfile::AdvFileImage image_;
+};
+
+ordered_json StatusEntry(int tag, const char* name, int type, const char* text) {
+  return ordered_json::object({{"tag", tag}, {"name", name}, {"type", type}, {"text", text}});
+}
+
+TEST_F(FrameCommandTest, PrintsTheFrameInContractOrder) {
+  const ToolRunner::Output run = Frame({"0"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const ordered_json doc = run.Json();
+  ASSERT_FALSE(doc.is_discarded()) << run.out;
+
+  ordered_json expected = ordered_json::object();
+  expected["result"] = ordered_json::object({{"code", 0}, {"message", "Success"}});
+  expected["index"] = 0;
+  expected["stream_id"] = 3;
+  expected["start_timestamp"] = SmallRecording::kFirstStart;
+  expected["second_timestamp"] = -77;
+  expected["mid_timestamp"] = SmallRecording::kFirstStart + 20000000;
+  expected["exposure"] = 40000000;
+  expected["layout_number"] = 1;
+  expected["frame_byte"] = 9;
+  expected["frame_value"] = 0xDEADBEEFu;
+  expected["data_length"] = 2 + 8 * 2;
+  // Stored order, each value in its type's text form.
+  expected["status"] = ordered_json::array({StatusEntry(5, "Msg", 5, "Caf\u00E9"),
+                                            StatusEntry(0, "Gain", 4, "0.500000"),
+                                            StatusEntry(6, "Weird", 7, "???"),
+                                            StatusEntry(1, "Temp", 1, "-1"),
+                                            StatusEntry(2, "Id", 3, "1099511627776"),
+                                            StatusEntry(3, "Mode", 0, "-128"),
+                                            StatusEntry(4, "Offset", 2, "-42")});
+  expected["pixels_sha256"] = SmallRecording::Sha256OfPixels(SmallRecording::Frame0Pixels());
+  EXPECT_EQ(doc.dump(), expected.dump());
+}
+
+TEST_F(FrameCommandTest, HashesTheDecodedImageOfACompressedFrame) {
+  const ToolRunner::Output run = Frame({"1"});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const ordered_json doc = run.Json();
+  ASSERT_FALSE(doc.is_discarded()) << run.out;
+  EXPECT_EQ(doc["layout_number"], 2);
+  EXPECT_EQ(doc["pixels_sha256"], SmallRecording::Sha256OfPixels(SmallRecording::Frame1Pixels()));
+  EXPECT_EQ(doc["status"], ordered_json::array({StatusEntry(2, "Id", 3, "5"), StatusEntry(5, "Msg", 5, "")}));
+}
+
+TEST_F(FrameCommandTest, WritesA16BitBigEndianPgm) {
+  const std::string pgm = folder_.Path("frame.pgm");
+  const ToolRunner::Output run = Frame({"0", "--pgm", pgm});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+  std::string expected = "P5\n4 3\n65535\n";
+  for (uint16_t pixel : SmallRecording::Frame0Pixels()) {
+    expected.push_back(static_cast<char>(pixel >> 8));
+    expected.push_back(static_cast<char>(pixel & 0xFF));
+  }
+  EXPECT_EQ(ReadWhole(pgm), expected);
+}
+
+TEST_F(FrameCommandTest, UnwritablePgmFailsWithStatus1) {
+  const ToolRunner::Output run = Frame({"0", "--pgm", folder_.Path("missing-folder/frame.pgm")});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+}
+
+// Indexes outside the main index, as numbers; the reader's code and exit 1.
+TEST_F(FrameCommandTest, IndexOutsideTheMainIndexIsRejected) {
+  const std::vector<std::pair<std::string, int64_t>> cases = {
+      {"2", 2}, {"-1", -1}, {"+7", 7}, {"2147483648", 2147483648}, {"-9223372036854775808", INT64_MIN}};
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    const ToolRunner::Output run = Frame({"--", text});
+    EXPECT_EQ(run.exitStatus, 1);
+    const ordered_json doc = run.Json();
+    ASSERT_FALSE(doc.is_discarded()) << run.out;
+    EXPECT_NE(doc["result"]["code"], 0);
+    EXPECT_EQ(doc["result"]["message"], AdvResult(doc["result"]["code"].get<int>()).Message());
+    EXPECT_EQ(doc["index"], value);
+    EXPECT_EQ(KeysOf(doc), (std::vector<std::string>{"result", "index"}));
+  }
+}
+
+TEST_F(FrameCommandTest, IndexBeyondTheIndexListIsRejectedEvenWhenTheFrameCountAllowsIt) {
+  AdvFileSpec spec = SmallRecording::Spec();
+  spec.streams[0].frameCount = 50;
+  Write(spec);
+  const ToolRunner::Output run = Frame({"10"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.Json()["result"]["code"], 0);
+}
+
+TEST_F(FrameCommandTest, IndexThatIsNotANumberIsAUsageError) {
+  for (const std::string text : {"abc", "1x", "", "1.5", "+-1", " 1", "0x10", "--1"}) {
+    SCOPED_TRACE("index \"" + text + "\"");
+    const ToolRunner::Output run = Frame({"--", text});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err, "");
+  }
+}
+
+struct RejectedFrameCase {
+  const char* name;
+  std::function<void(AdvFileSpec&)> damage;
+  const char* index;
+  int code;
+};
+
+void PrintTo(const RejectedFrameCase& c, std::ostream* os) { *os << c.name; }
+
+class RejectedFrameTest : public FrameCommandTest, public ::testing::WithParamInterface<RejectedFrameCase> {};
+
+TEST_P(RejectedFrameTest, PrintsOnlyTheResultAndTheIndex) {
+  const RejectedFrameCase& c = GetParam();
+  AdvFileSpec spec = SmallRecording::Spec();
+  c.damage(spec);
+  Write(spec);
+  const ToolRunner::Output run = Frame({c.index});
+  EXPECT_EQ(run.exitStatus, 1);
+  const ordered_json doc = run.Json();
+  ASSERT_FALSE(doc.is_discarded()) << run.out;
+  EXPECT_EQ(doc["result"]["code"], c.code);
+  EXPECT_EQ(KeysOf(doc), (std::vector<std::string>{"result", "index"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frame, RejectedFrameTest,
+    ::testing::Values(
+        RejectedFrameCase{"FrameMagic", [](AdvFileSpec& s) { s.frames[1].magic = 0x12345678; }, "1", 1},
+        RejectedFrameCase{"StatusTagIndex",
+                          [](AdvFileSpec& s) {
+                            s.frames[0].status.push_back(libtavrinfile::AdvStatusValueSpec::Integer(7, 0, 1));
+                          },
+                          "0", 9},
+        RejectedFrameCase{"QuickLzLayout", [](AdvFileSpec& s) { s.frames[0].layoutNumber = 3; }, "0", 12},
+        // The header's own rejection is the frame's result.
+        RejectedFrameCase{"NoIndexTable", [](AdvFileSpec& s) { s.writeIndex = false; }, "0", 10},
+        RejectedFrameCase{"BadFileMagic", [](AdvFileSpec& s) { s.magic = 0; }, "0", 1}),
+    [](const ::testing::TestParamInfo<RejectedFrameCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
