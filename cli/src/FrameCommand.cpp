@@ -8,6 +8,7 @@
 #include "AdvJson.h"
 #include "FileAccess.h"
 #include "JsonWriter.h"
+#include "OpenedRecording.h"
 #include "PgmWriter.h"
 #include "Sha256.h"
 
@@ -32,13 +33,11 @@ std::optional<int64_t> FrameCommand::ParseIndex(const std::string& text) {
 }
 
 int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
-  FileAccess access;
-  if (!access.OpenForReading(path_)) {
-    err << "tavrin: cannot open " << path_ << " for reading\n";
-    return 1;
-  }
-  AdvFile file;
-  AdvResult result = file.ReadHeader(access);
+  OpenedRecording recording;
+  if (!recording.Open(path_, recovery_, err)) return 1;
+  AdvFile& file = recording.file();
+  FileAccess& access = recording.access();
+  AdvResult result = recording.result();
   if (result.ok()) {
     // The reader takes a 32-bit index; anything wider is outside the index
     // too, and -1 lets the reader say so with its own code.

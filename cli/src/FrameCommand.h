@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "Recovery.h"
+
 // `tavrin frame FILE INDEX [--pgm OUT.pgm]`: one frame of the main stream as
 // JSON (timestamps, status values, a SHA-256 of its pixels), optionally also
 // written as a 16-bit PGM image.
 class FrameCommand {
  public:
-  FrameCommand(std::string path, int64_t index, std::string pgmPath)
-      : path_(std::move(path)), index_(index), pgmPath_(std::move(pgmPath)) {}
+  FrameCommand(std::string path, int64_t index, std::string pgmPath, Recovery recovery)
+      : path_(std::move(path)), index_(index), pgmPath_(std::move(pgmPath)), recovery_(recovery) {}
 
   // A decimal integer with an optional sign; empty when the text is anything
   // else. Values beyond 64 bits saturate: they are outside every index anyway.
@@ -25,4 +27,5 @@ class FrameCommand {
   std::string path_;
   int64_t index_;
   std::string pgmPath_;  // empty: no image file
+  Recovery recovery_;
 };

@@ -7,18 +7,15 @@
 #include "FileAccess.h"
 #include "HeaderProgress.h"
 #include "JsonWriter.h"
+#include "OpenedRecording.h"
 
 using nlohmann::ordered_json;
 
 int InfoCommand::Run(std::ostream& out, std::ostream& err) const {
-  FileAccess access;
-  if (!access.OpenForReading(path_)) {
-    err << "tavrin: cannot open " << path_ << " for reading\n";
-    return 1;
-  }
-  AdvFile file;
-  const AdvResult result = file.ReadHeader(access);
-  out << JsonWriter::Format(Describe(result, file));
+  OpenedRecording recording;
+  if (!recording.Open(path_, recovery_, err)) return 1;
+  const AdvResult& result = recording.result();
+  out << JsonWriter::Format(Describe(result, recording.file()));
   if (!result.ok()) err << "tavrin: " << path_ << " rejected: " << result.Message() << "\n";
   return result.ok() ? 0 : 1;
 }

@@ -5,15 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Recovery.h"
+
 class AdvFile;
 class AdvResult;
 
-// `tavrin info FILE`: the header, layouts, tags, metadata and indexes of an
+// `tavrin info FILE [--recover fast|slow]`: the header, layouts, tags, metadata and indexes of an
 // ADV file as one JSON document. A rejected file still shows its result and
 // the fields read before the rejection.
 class InfoCommand {
  public:
-  explicit InfoCommand(std::string path) : path_(std::move(path)) {}
+  InfoCommand(std::string path, Recovery recovery) : path_(std::move(path)), recovery_(recovery) {}
 
   // Exit status: 0 success, 1 when the file cannot be opened or is rejected.
   int Run(std::ostream& out, std::ostream& err) const;
@@ -22,4 +24,5 @@ class InfoCommand {
 
  private:
   std::string path_;
+  Recovery recovery_;
 };

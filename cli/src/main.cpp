@@ -12,6 +12,7 @@
 #include "DemoCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
+#include "RecoverCommand.h"
 
 namespace {
 
@@ -25,14 +26,31 @@ int Run(int argc, char** argv) {
   std::string indexText;
   std::string pgmPath;
   std::string outputPath;
+  std::string recoverText;
+  bool fast = false;
+  bool slow = false;
+  bool compress = false;
+  const auto recoverCheck = CLI::IsMember({"fast", "slow"});
 
   CLI::App* info = app.add_subcommand("info", "Header, layouts, tags, metadata and index of FILE");
   info->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
+  info->add_option("--recover", recoverText, "Rebuild a missing index table first: fast or slow")
+      ->check(recoverCheck);
 
   CLI::App* frame = app.add_subcommand("frame", "One frame of FILE's main stream");
   frame->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
   frame->add_option("INDEX", indexText, "Frame index, counted from 0")->required();
   frame->add_option("--pgm", pgmPath, "Also write the frame as a 16-bit binary PGM");
+  frame->add_option("--recover", recoverText, "Rebuild a missing index table first: fast or slow")
+      ->check(recoverCheck);
+
+  CLI::App* recover = app.add_subcommand("recover", "Rebuild FILE's index table and write the repaired file");
+  recover->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
+  CLI::Option* fastFlag = recover->add_flag("--fast", fast, "Jump from frame to frame (equal frame sizes)");
+  CLI::Option* slowFlag = recover->add_flag("--slow", slow, "Examine every byte (finds every frame)");
+  fastFlag->excludes(slowFlag);
+  recover->add_option("-o,--output", outputPath, "Repaired ADV file to write")->required();
+  recover->add_flag("--compress", compress, "Store the frames Lagarith16-compressed");
 
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
   demo->add_option("OUT", outputPath, "ADV file to write")->required();
@@ -45,7 +63,8 @@ int Run(int argc, char** argv) {
     return app.exit(error) == 0 ? 0 : kUsageError;
   }
 
-  if (info->parsed()) return InfoCommand(path).Run(std::cout, std::cerr);
+  const Recovery recovery = ParseRecovery(recoverText).value_or(Recovery::kNone);
+  if (info->parsed()) return InfoCommand(path, recovery).Run(std::cout, std::cerr);
   if (frame->parsed()) {
     const std::optional<int64_t> index = FrameCommand::ParseIndex(indexText);
     if (!index) {
@@ -53,7 +72,15 @@ int Run(int argc, char** argv) {
                 << "Run with --help for more information.\n";
       return kUsageError;
     }
-    return FrameCommand(path, *index, pgmPath).Run(std::cout, std::cerr);
+    return FrameCommand(path, *index, pgmPath, recovery).Run(std::cout, std::cerr);
+  }
+  if (recover->parsed()) {
+    if (!fast && !slow) {
+      std::cerr << "tavrin: recover needs --fast or --slow\nRun with --help for more information.\n";
+      return kUsageError;
+    }
+    return RecoverCommand(path, fast ? Recovery::kFast : Recovery::kSlow, outputPath, compress)
+        .Run(std::cout, std::cerr);
   }
   return DemoCommand(outputPath).Run(std::cout, std::cerr);
 }

@@ -27,12 +27,17 @@ TEST_F(UsageTest, MalformedCommandLinesExitWith2) {
       {"info", file_, "extra"},
       {"info", missing},
       {"info", folder_.Path("")},
-      {"info", file_, "--recover", "fast"},
+      {"info", file_, "--recover", "medium"},
+      {"info", file_, "--recover"},
       {"info", file_, "--no-such-option"},
       {"frame", file_},
       {"frame", missing, "0"},
       {"frame", file_, "0", "--pgm"},
-      {"frame", file_, "0", "--recover", "slow"},
+      {"frame", file_, "0", "--recover", "quick"},
+      {"recover", file_, "-o", folder_.Path("out.adv")},
+      {"recover", file_, "--fast", "--slow", "-o", folder_.Path("out.adv")},
+      {"recover", file_, "--fast"},
+      {"recover", missing, "--slow", "-o", folder_.Path("out.adv")},
       {"frame", file_, "zero"},
       {"demo"},
       {"demo", folder_.Path("a.adv"), folder_.Path("b.adv")},
@@ -52,7 +57,7 @@ TEST_F(UsageTest, MalformedCommandLinesExitWith2) {
 TEST_F(UsageTest, HelpGoesToStandardOutputWithStatus0) {
   const ToolRunner::Output run = ToolRunner::Run({"--help"}, folder_.Path(""));
   EXPECT_EQ(run.exitStatus, 0);
-  for (const char* command : {"info", "frame", "demo"}) EXPECT_NE(run.out.find(command), std::string::npos);
+  for (const char* command : {"info", "frame", "demo", "recover"}) EXPECT_NE(run.out.find(command), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "OpenedRecording.h"
+
+#include <cstdio>
+#include <ostream>
+
+std::optional<Recovery> ParseRecovery(const std::string& text) {
+  if (text == "fast") return Recovery::kFast;
+  if (text == "slow") return Recovery::kSlow;
+  return std::nullopt;
+}
+
+bool OpenedRecording::Open(const std::string& path, Recovery recovery, std::ostream& err) {
+  if (!access_.OpenForReading(path)) {
+    err << "tavrin: cannot open " << path << " for reading\n";
+    return false;
+  }
+  result_ = file_.ReadHeader(access_);
+  if (result_.code() == AdvResult::kIndexTablesMissing && recovery != Recovery::kNone) {
+    err.flush();
+    file_.setRecoveryTrace(stderr);
+    result_ = file_.RecoverIndex(access_, recovery == Recovery::kFast);
+    std::fflush(stderr);
+    recovered_ = true;
+  }
+  return true;
+}

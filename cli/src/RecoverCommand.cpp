@@ -1,0 +1,84 @@
+#include "RecoverCommand.h"
+
+#include <filesystem>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+#include "AdvJson.h"
+#include "JsonWriter.h"
+#include "OpenedRecording.h"
+#include "ProgressBar.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+// A cut recording would only mislead; devices such as /dev/full stay.
+void RemoveIfRegularFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+}
+
+int Reject(std::ostream& out, std::ostream& err, const AdvResult& result, const std::string& why) {
+  ordered_json json = ordered_json::object();
+  json["result"] = AdvJson::Result(result);
+  out << JsonWriter::Format(json);
+  err << "tavrin: " << why << ": " << result.Message() << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
+  OpenedRecording recording;
+  if (!recording.Open(path_, recovery_, err)) return 1;
+  if (!recording.result().ok()) return Reject(out, err, recording.result(), path_ + " rejected");
+
+  // Checked before the target is opened: opening it for writing would
+  // truncate the very recording being repaired.
+  if (FileAccess::SameFile(path_, outputPath_)) {
+    err << "tavrin: " << outputPath_ << " is the source file itself; choose another output\n";
+    return 1;
+  }
+
+  AdvFile& file = recording.file();
+  FileAccess target;
+  if (!target.OpenForWriting(outputPath_)) {
+    err << "tavrin: cannot write " << outputPath_ << "\n";
+    return 1;
+  }
+  target.setWritePath(outputPath_);
+
+  file.setCompress(compress_);
+  for (AdvIndexEntry& entry : file.mainIndex()) entry.selected = 1;
+  const int32_t count = static_cast<int32_t>(file.mainIndex().size());
+  AdvResult result = file.WriteHeader(target);
+  int32_t skipped = 0;
+  {
+    ProgressBar progress(stderr, "Writing", count);
+    for (int32_t i = 0; i < count && result.ok(); ++i) {
+      const AdvResult read = file.ReadFrame(recording.access(), i);
+      if (read.ok()) {
+        result = file.WriteFrame(target);
+      } else {
+        ++skipped;
+        err << "tavrin: frame " << i << " left out: " << read.Message() << "\n";
+      }
+      progress.Update(i + 1);
+    }
+  }
+  if (result.ok()) result = file.WriteIndex(target);
+  if (!target.Close() && result.ok()) result = AdvResult::kWriteError;
+  if (!result.ok()) {
+    RemoveIfRegularFile(outputPath_);
+    return Reject(out, err, result, "writing " + outputPath_ + " failed");
+  }
+  if (skipped > 0) err << "tavrin: " << skipped << " unreadable frame(s) were left out\n";
+
+  ordered_json json = ordered_json::object();
+  json["frames_found"] = file.mainIndex().size();
+  json["output"] = outputPath_;
+  out << JsonWriter::Format(json);
+  return 0;
+}

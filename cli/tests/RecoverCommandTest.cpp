@@ -1,0 +1,162 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AdvFile.h"
+#include "AdvFileBuilder.h"
+#include "FileAccess.h"
+#include "SmallRecording.h"
+#include "TempFolder.h"
+#include "ToolRunner.h"
+
+namespace {
+
+using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvFileSpec;
+using libtavrinfile::AdvFrameSpec;
+
+constexpr uint32_t kW = 8;
+constexpr uint32_t kH = 5;
+
+// Raw 16-bit frames of equal size, so that both scan methods find them all.
+AdvFileSpec EqualFrames(int count, bool withIndex) {
+  AdvFileSpec spec;
+  spec.width = kW;
+  spec.height = kH;
+  spec.writeIndex = withIndex;
+  spec.statusTags = {{"Gain", 4}};
+  spec.systemMetadata = {{"AUTHOR", "Tester"}};
+  for (int i = 0; i < count; ++i) {
+    std::vector<uint16_t> pixels(kW * kH);
+    for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint16_t>(1000 + 37 * k + 101 * i);
+    AdvFrameSpec frame;
+    frame.startTimestamp = 500'000'000'000'000'000 + i * 40'000'000LL;
+    frame.midTimestamp = frame.startTimestamp + 20'000'000;
+    frame.exposure = 40'000'000;
+    frame.payload = AdvFileBuilder::RawPayload16(pixels);
+    frame.status = {libtavrinfile::AdvStatusValueSpec::Real(0, 0.25f * i)};
+    spec.frames.push_back(frame);
+  }
+  return spec;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RecoverCommandTest : public ::testing::Test {
+ protected:
+  ToolRunner::Output Tool(const std::vector<std::string>& arguments) {
+    return ToolRunner::Run(arguments, folder_.Path(""));
+  }
+  TempFolder folder_;
+  std::string broken_ = folder_.Path("broken.adv");
+  std::string fixed_ = folder_.Path("fixed.adv");
+};
+
+TEST_F(RecoverCommandTest, RepairedFileHasEveryFrameWithItsPixels) {
+  SmallRecording::Write(EqualFrames(6, false), broken_);
+  SmallRecording::Write(EqualFrames(6, true), folder_.Path("reference.adv"));
+  for (const char* method : {"--fast", "--slow"}) {
+    for (bool compress : {false, true}) {
+      SCOPED_TRACE(std::string(method) + (compress ? " --compress" : ""));
+      std::vector<std::string> arguments = {"recover", broken_, method, "-o", fixed_};
+      if (compress) arguments.push_back("--compress");
+      const ToolRunner::Output run = Tool(arguments);
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(run.Json().dump(), R"({"frames_found":6,"output":")" + fixed_ + R"("})");
+      // The traces go to standard error; standard output holds only the JSON.
+      EXPECT_NE(run.err.find("index table missing; trying to recover...\n"), std::string::npos);
+
+      for (int i = 0; i < 6; ++i) {
+        const ToolRunner::Output repaired = Tool({"frame", fixed_, std::to_string(i)});
+        const ToolRunner::Output reference = Tool({"frame", folder_.Path("reference.adv"), std::to_string(i)});
+        ASSERT_EQ(repaired.exitStatus, 0) << repaired.err;
+        nlohmann::ordered_json a = repaired.Json();
+        nlohmann::ordered_json b = reference.Json();
+        a.erase("data_length");  // compressed payloads are shorter
+        b.erase("data_length");
+        EXPECT_EQ(a, b);
+      }
+    }
+  }
+}
+
+TEST_F(RecoverCommandTest, InfoAndFrameRebuildTheIndexWhenAsked) {
+  SmallRecording::Write(EqualFrames(3, false), broken_);
+  const ToolRunner::Output without = Tool({"info", broken_});
+  EXPECT_EQ(without.exitStatus, 1);
+  EXPECT_FALSE(without.Json().contains("main_index"));
+
+  const ToolRunner::Output info = Tool({"info", broken_, "--recover", "slow"});
+  ASSERT_EQ(info.exitStatus, 0) << info.err;
+  const nlohmann::ordered_json json = info.Json();
+  EXPECT_EQ(json["result"]["code"], 0);
+  EXPECT_EQ(json["main"]["frame_count"], 3);
+  ASSERT_EQ(json["main_index"].size(), 3u);
+  EXPECT_EQ(json["main_index"][1]["elapsed"], 400000);
+
+  const ToolRunner::Output frame = Tool({"frame", broken_, "2", "--recover", "fast"});
+  ASSERT_EQ(frame.exitStatus, 0) << frame.err;
+  EXPECT_EQ(frame.Json()["start_timestamp"], 500'000'000'000'000'000 + 2 * 40'000'000LL);
+}
+
+TEST_F(RecoverCommandTest, FileWithAnIndexIsCopiedAsRead) {
+  SmallRecording::Write(EqualFrames(4, true), broken_);
+  const ToolRunner::Output run = Tool({"recover", broken_, "--fast", "-o", fixed_});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.Json()["frames_found"], 4);
+  EXPECT_EQ(run.err.find("trying to recover"), std::string::npos);
+  const nlohmann::ordered_json source = Tool({"info", broken_}).Json();
+  const nlohmann::ordered_json copy = Tool({"info", fixed_}).Json();
+  EXPECT_EQ(copy["system_metadata"], source["system_metadata"]);
+  EXPECT_EQ(copy["status_tags"], source["status_tags"]);
+  ASSERT_EQ(copy["main_index"].size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(copy["main_index"][i]["elapsed"], source["main_index"][i]["elapsed"]);
+    EXPECT_EQ(Tool({"frame", fixed_, std::to_string(i)}).out, Tool({"frame", broken_, std::to_string(i)}).out);
+  }
+}
+
+TEST_F(RecoverCommandTest, SourceGivenAsTargetIsRefusedAndLeftIntact) {
+  SmallRecording::Write(EqualFrames(3, false), broken_);
+  const std::string before = Contents(broken_);
+  std::filesystem::create_symlink(broken_, folder_.Path("link.adv"));
+  for (const std::string& target : {broken_, folder_.Path("link.adv")}) {
+    const ToolRunner::Output run = Tool({"recover", broken_, "--slow", "-o", target});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("source file itself"), std::string::npos);
+    EXPECT_EQ(Contents(broken_), before);
+  }
+}
+
+TEST_F(RecoverCommandTest, WriteFailuresExitWith1AndLeaveNoPartialFile) {
+  SmallRecording::Write(EqualFrames(3, false), broken_);
+  if (std::filesystem::exists("/dev/full")) {
+    const ToolRunner::Output full = Tool({"recover", broken_, "--slow", "-o", "/dev/full"});
+    EXPECT_EQ(full.exitStatus, 1);
+    EXPECT_EQ(full.Json()["result"]["code"], 13);
+    EXPECT_EQ(full.Json()["result"]["message"], "Write error");
+  }
+  const ToolRunner::Output missing = Tool({"recover", broken_, "--slow", "-o", folder_.Path("no/such/dir.adv")});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_NE(missing.err.find("cannot write"), std::string::npos);
+}
+
+TEST_F(RecoverCommandTest, RejectedSourceExitsWith1) {
+  AdvFileSpec spec = EqualFrames(2, true);
+  spec.magic = 0x12345678;
+  SmallRecording::Write(spec, broken_);
+  const ToolRunner::Output run = Tool({"recover", broken_, "--slow", "-o", fixed_});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.Json()["result"]["code"], 1);
+  EXPECT_FALSE(std::filesystem::exists(fixed_));
+}
+
+}  // namespace
