@@ -1,0 +1,176 @@
+#include "BaseWriter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Log.h"
+
+namespace libtavrinfile {
+
+namespace {
+
+constexpr size_t kMaxStringLength = 32767;
+
+std::string SystemReason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+}  // namespace
+
+BaseWriter::BaseWriter(IFileWriterAttributesProvider* provider) : provider_(provider) {}
+
+BaseWriter::~BaseWriter() {
+  // A writer dropped before StopRecording leaves its file as far as it was
+  // written; the handles are released all the same.
+  CloseFiles();
+}
+
+void BaseWriter::SetGeometry(uint32_t width, uint32_t height, uint32_t bitDepth) {
+  width_ = width;
+  height_ = height;
+  bitDepth_ = bitDepth;
+}
+
+bool BaseWriter::Open(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth) {
+  SetGeometry(width, height, bitDepth);
+  outputPath_ = path;
+  output_ = std::make_unique<FileAccess>();
+  errno = 0;
+  if (!output_->OpenForWriting(path)) {
+    SetError("Cannot create " + path + ": " + SystemReason(errno));
+    output_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool BaseWriter::Configure(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth) {
+  return Open(path, width, height, bitDepth);
+}
+
+bool BaseWriter::StartRecording() {
+  recording_ = true;
+  frameCount_ = 0;
+  const bool written = WriteHeader();
+  OpenStatusCsv();
+  return written && !Failed();
+}
+
+bool BaseWriter::StopRecording() {
+  recording_ = false;
+  const bool written = WriteTrailer();
+  const bool closed = CloseFiles();
+  return written && closed && !Failed();
+}
+
+bool BaseWriter::AddFrame(const void* data, uint32_t size, uint64_t ticks) {
+  const bool written = WriteFrameData(data, size, ticks);
+  ++frameCount_;
+  return written && !Failed();
+}
+
+void BaseWriter::OpenStatusCsv() {
+  if (statusCsvPath_.empty()) return;
+  errno = 0;
+  statusCsvFile_ = std::fopen(statusCsvPath_.c_str(), "w");
+  if (statusCsvFile_ == nullptr) {
+    // The recording goes on without it: the CSV is a by-product.
+    char line[128];
+    std::snprintf(line, sizeof line, "%s %d", "E Failed to open CSV file for GPS status recording", errno);
+    libtavrinbase::Log(line);
+  }
+}
+
+bool BaseWriter::CloseFiles() {
+  bool ok = true;
+  if (output_ != nullptr) {
+    errno = 0;
+    if (!output_->Close()) {
+      ok = false;
+      SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+    }
+    output_.reset();
+  }
+  if (statusCsvFile_ != nullptr) {
+    std::fflush(statusCsvFile_);
+    std::fclose(statusCsvFile_);
+    statusCsvFile_ = nullptr;
+  }
+  return ok;
+}
+
+void BaseWriter::SetError(const std::string& text) {
+  if (errorText_.empty()) errorText_ = text.empty() ? "Write failed" : text;
+}
+
+bool BaseWriter::CheckOutput() {
+  if (output_ == nullptr && !Failed()) SetError("No output file is open");
+  return !Failed();
+}
+
+void BaseWriter::WriteBytes(const void* data, size_t count) {
+  if (Failed() || count == 0) return;
+  if (output_ == nullptr) {
+    SetError("No output file is open");
+    return;
+  }
+  errno = 0;
+  output_->Write(data, count);
+  // Taken at once, while errno still tells why.
+  if (output_->writeFailed()) SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+}
+
+void BaseWriter::WriteUInt16(uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  WriteBytes(bytes, sizeof bytes);
+}
+
+void BaseWriter::WriteUInt32(uint32_t value) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  WriteBytes(bytes, sizeof bytes);
+}
+
+void BaseWriter::WriteUInt64(uint64_t value) {
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  WriteBytes(bytes, sizeof bytes);
+}
+
+void BaseWriter::WriteFloat(float value) { WriteUInt32(std::bit_cast<uint32_t>(value)); }
+
+void BaseWriter::WriteStringPair(const std::string& first, const std::string& second) {
+  WriteString(first, false);
+  WriteString(second, false);
+}
+
+void BaseWriter::WriteString(const std::string& text, bool omitLength) {
+  const size_t length = std::min(text.size(), kMaxStringLength);
+  if (!omitLength) WriteUInt16(static_cast<uint16_t>(length));
+  // 127 (DEL) is not a character the readers of these headers accept.
+  std::vector<uint8_t> bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+  std::replace(bytes.begin(), bytes.end(), uint8_t{127}, uint8_t{'?'});
+  WriteBytes(bytes.data(), bytes.size());
+}
+
+int64_t BaseWriter::FlushAndTell() {
+  if (output_ == nullptr || Failed()) return 0;
+  errno = 0;
+  output_->Flush();
+  if (output_->writeFailed()) {
+    SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+    return 0;
+  }
+  return output_->Tell();
+}
+
+void BaseWriter::PatchUInt32(int64_t position, uint32_t value) {
+  if (output_ == nullptr || Failed()) return;
+  errno = 0;
+  output_->PatchUInt32(position, value);
+  if (output_->writeFailed()) SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+}
+
+}  // namespace libtavrinfile
