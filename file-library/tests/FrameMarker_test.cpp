@@ -23,11 +23,11 @@ class FrameMarkerTest : public ::testing::Test {
 
   // Opens a real ADV file of `frames` tiny frames and hands it to the service.
   void OpenFileOfFrames(int32_t frames) {
-    AdvFileSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    for (int32_t n = 0; n < frames; ++n) spec.frames.push_back(tavrintest::RawFrame({1, 2, 3, 4}, 40'000'000LL * n));
-    ASSERT_TRUE(folder.Open(spec, access, file));
+    AdvFileSpec description;
+    description.width = 2;
+    description.height = 2;
+    for (int32_t n = 0; n < frames; ++n) description.frames.push_back(tavrintest::RawFrame({1, 2, 3, 4}, 40'000'000LL * n));
+    ASSERT_TRUE(folder.Open(description, access, file));
     ASSERT_EQ(file.frameCount(), static_cast<uint32_t>(frames));
     service.SetFile(&file);
   }

@@ -31,11 +31,11 @@ class HeadlessFramePreprocessorTest : public ::testing::Test {
     for (int32_t r = 0; r < kHeight; ++r) {
       for (int32_t c = 0; c < kWidth; ++c) samples.push_back(SampleAt(r, c));
     }
-    AdvFileSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.frames.push_back(tavrintest::RawFrame(samples, 0));
-    ASSERT_TRUE(folder.Open(spec, access, file));
+    AdvFileSpec description;
+    description.width = kWidth;
+    description.height = kHeight;
+    description.frames.push_back(tavrintest::RawFrame(samples, 0));
+    ASSERT_TRUE(folder.Open(description, access, file));
     ASSERT_TRUE(file.ReadFrame(access, 0).ok());
     ASSERT_EQ(file.currentFrame()->pixels.size(), samples.size());
   }

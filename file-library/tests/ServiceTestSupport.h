@@ -78,9 +78,9 @@ class TempAdvFolder {
   }
 
   // Writes the file and reads its header; the file stays open in `access`.
-  ::testing::AssertionResult Open(const libtavrinfile::AdvFileSpec& spec, FileAccess& access, AdvFile& file) {
+  ::testing::AssertionResult Open(const libtavrinfile::AdvFileSpec& description, FileAccess& access, AdvFile& file) {
     const std::string path = (folder_ / "file.adv").string();
-    if (!libtavrinfile::AdvFileBuilder::Build(spec).WriteTo(path)) {
+    if (!libtavrinfile::AdvFileBuilder::Build(description).WriteTo(path)) {
       return ::testing::AssertionFailure() << "cannot write " << path;
     }
     if (!access.OpenForReading(path)) return ::testing::AssertionFailure() << "cannot open " << path;
