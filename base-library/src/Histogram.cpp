@@ -43,6 +43,7 @@ Histogram::Histogram()
       midtoneDragger_(HistogramDragger::Axis::kVertical, false, kMidtoneStraight),
       countsBuffer_(std::make_unique<ThreadSafeDoubleBuffer>()),
       lut_(std::make_unique<uint32_t[]>(kLutSize)),
+      markedLut_(std::make_unique<uint32_t[]>(kLutSize)),
       bins_(std::make_unique<uint64_t[]>(kBinCount)),
       subCounts_(std::make_unique<uint32_t[]>(kSubHistograms * kBinCount)),
       frameCounts_(std::make_unique<uint64_t[]>(kBinCount)) {
@@ -117,29 +118,13 @@ void Histogram::MapFrame(const uint16_t* pixels, uint32_t* output, int32_t width
     const int32_t r = bottomUp ? height - 1 - j : j;
     const uint16_t* in = pixels + static_cast<size_t>(r) * columns;
     uint32_t* out = output + static_cast<size_t>(j) * columns;
-    if (markOverflow && r >= firstMarkedRow && r <= lastMarkedRow) {
-      MapRowMarked(in, out, width);
-    } else {
-      MapRow(in, out, width);
-    }
+    const bool marked = markOverflow && r >= firstMarkedRow && r <= lastMarkedRow;
+    MapRow(marked ? markedLut_.get() : lut_.get(), in, out, width);
   }
 }
 
-void Histogram::MapRow(const uint16_t* in, uint32_t* out, int32_t width) const {
-  const uint32_t* lut = lut_.get();
+void Histogram::MapRow(const uint32_t* lut, const uint16_t* in, uint32_t* out, int32_t width) {
   for (int32_t i = 0; i < width; ++i) out[i] = lut[in[i]];
-}
-
-void Histogram::MapRowMarked(const uint16_t* in, uint32_t* out, int32_t width) const {
-  const uint32_t* lut = lut_.get();
-  for (int32_t i = 0; i < width; ++i) {
-    const uint16_t v = in[i];
-    uint32_t pixel = lut[v];
-    // Near-saturated pixels are rare in a usable frame, so this branch is
-    // almost never taken and predicts well.
-    if (v >= kYellowOverflow) pixel &= v >= kRedOverflow ? kRedOnly : kRedAndGreen;
-    out[i] = pixel;
-  }
 }
 
 void Histogram::RebuildTransform() {
@@ -149,18 +134,22 @@ void Histogram::RebuildTransform() {
       static_cast<double>(midtoneDragger_.value) / static_cast<double>(midtoneDragger_.maxValue) * 0.5 + 0.25;
   const double squareFactor = 2.0 - 4.0 * m;
   const double linearFactor = 4.0 * m - 1.0;
+  // Inputs up to black are 0, inputs from white on (and above black) are 255,
+  // the curve lies strictly between: three runs instead of a test per input.
+  const int64_t curveBegin = std::clamp<int64_t>(int64_t{b} + 1, 0, kLutSize);
+  const int64_t curveEnd = std::clamp<int64_t>(w, curveBegin, kLutSize);
   uint32_t* lut = lut_.get();
-  for (int32_t v = 0; v < kLutSize; ++v) {
-    uint32_t grey = 0;
-    if (v <= b) {
-      grey = 0;
-    } else if (v >= w) {
-      grey = 255;
-    } else {
-      grey = GreyBetween(v, b, w, squareFactor, linearFactor);
-    }
-    lut[v] = grey * kGreyStep;
+  std::fill(lut, lut + curveBegin, 0u);
+  for (int64_t v = curveBegin; v < curveEnd; ++v) {
+    lut[v] = GreyBetween(static_cast<int32_t>(v), b, w, squareFactor, linearFactor) * kGreyStep;
   }
+  std::fill(lut + curveEnd, lut + kLutSize, 255 * kGreyStep);
+
+  std::copy(lut, lut + kYellowOverflow, markedLut_.get());
+  for (int32_t v = kYellowOverflow; v < kLutSize; ++v) {
+    markedLut_[v] = lut[v] & (v >= kRedOverflow ? kRedOnly : kRedAndGreen);
+  }
+
   // Each curve point is the grey of the last input of its block of 1024.
   curve_[0] = 0;
   for (int32_t k = 1; k < kCurveSize; ++k) curve_[k] = static_cast<int32_t>(lut[1024 * k - 1] & 0xFF);

@@ -119,8 +119,7 @@ class Histogram {
   void CountPixels(const uint16_t* pixels, uint64_t count);
   void FoldSubCounts();
   bool InClickZone(int32_t x, int32_t y) const;
-  void MapRow(const uint16_t* in, uint32_t* out, int32_t width) const;
-  void MapRowMarked(const uint16_t* in, uint32_t* out, int32_t width) const;
+  static void MapRow(const uint32_t* lut, const uint16_t* in, uint32_t* out, int32_t width);
 
   HistogramDragger blackDragger_;
   HistogramDragger whiteDragger_;
@@ -129,6 +128,9 @@ class Histogram {
   int32_t areaWidth_ = 0;
   int32_t areaHeight_ = 0;
   std::unique_ptr<uint32_t[]> lut_;
+  // The transform with the overflow colours applied, for the rows that are
+  // marked: marking then costs no more than the plain lookup.
+  std::unique_ptr<uint32_t[]> markedLut_;
   uint64_t maxCount_ = 0;
   uint64_t totalCount_ = 0;
   std::unique_ptr<uint64_t[]> bins_;
