@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
-  ffmpeg
+  ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 
 missing=()
