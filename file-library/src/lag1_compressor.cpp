@@ -47,7 +47,7 @@ std::optional<size_t> EncodeModelled(lag1::ProbabilityCoder& model, const uint16
   if (tableSize >= limit) return std::nullopt;
   model.WriteTable(out);
   if (model.symbolCount() == 1) return tableSize;
-  const auto coded = lag1::RangeEncode(words, count, model.codingTable(), out + tableSize, limit - tableSize);
+  const auto coded = lag1::RangeEncode(words, count, model.codingTable(), out, tableSize, limit - tableSize);
   if (!coded) return std::nullopt;
   return tableSize + *coded;
 }

@@ -87,6 +87,10 @@ struct DecodingModel {
   std::array<uint32_t, kAlphabetSize + 1> cumulative;
   // Entry j: the last k whose cumulative frequency is at most j * 256.
   std::array<uint16_t, kLookupSize> lookup;
+  // The same symbols packed for the decoder's fast path: frequency in bits
+  // 0-19, cumulative frequency in bits 20-39, symbol in bits 40-55. One more
+  // entry than the lookup, repeating its last one.
+  std::array<uint64_t, kLookupSize + 1> packedLookup;
 };
 
 // Reads a frequency table from the start of a payload of `length` bytes

@@ -8,12 +8,14 @@
 
 namespace libtavrinfile::lag1 {
 
-// Range-codes `count` words with the coding table of their model into `out`.
-// Gives up, returning nothing, as soon as the coded length would reach
-// `limit`; otherwise returns the coded length, which is below `limit`.
-// Never writes at or past out[limit].
-std::optional<size_t> RangeEncode(const uint16_t* words, size_t count, const CodingEntry* table, uint8_t* out,
-                                  size_t limit);
+// Range-codes `count` words with the coding table of their model into
+// payload[start...]. Gives up, returning nothing, as soon as the coded length
+// would reach `limit`; otherwise returns the coded length, which is below
+// `limit`. Writes nothing at or past payload[start + limit]. The eight bytes
+// before `start` (the frequency table, in a frame payload) are read and
+// written back unchanged, so `start` must be at least 8.
+std::optional<size_t> RangeEncode(const uint16_t* words, size_t count, const CodingEntry* table, uint8_t* payload,
+                                  size_t start, size_t limit);
 
 // Decodes `count` words from `length` coded bytes with a model whose symbols
 // and cumulative frequencies are set (the lookup is rebuilt here). Never

@@ -473,8 +473,8 @@ TEST(Lag1RoundTrip, DecoderFollowsTheStoredOrderOfEqualFrequencies) {
     Bytes payload = MakeTable(order, frequencies);
     const size_t tableSize = payload.size();
     payload.resize(tableSize + 2 * words.size());
-    const auto coded = lag1::RangeEncode(words.data(), words.size(), coding.data(), payload.data() + tableSize,
-                                         2 * words.size());
+    const auto coded =
+        lag1::RangeEncode(words.data(), words.size(), coding.data(), payload.data(), tableSize, 2 * words.size());
     ASSERT_TRUE(coded.has_value());
     payload.resize(tableSize + *coded);
     Words decoded;
