@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace libtavrinfile {
 
 namespace {
@@ -28,6 +32,28 @@ constexpr uint32_t kChunkHeaderSize = 8;
 constexpr uint32_t kIndexEntrySize = 16;
 constexpr uint32_t kMaxSide = 65535;
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
+
+// bytes[k] = the first byte in memory of 32-bit pixel k (its blue component:
+// equal to the others for grey pixels, 0 for the pure red of overflow
+// marking). This runs over every pixel of every frame, so on x86 it packs 16
+// pixels at a time; the plain loop stays scalar at the build's optimisation
+// level.
+void KeepFirstBytes(const uint8_t* pixels, uint8_t* bytes, size_t count) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i lowByte = _mm_set1_epi32(0xFF);
+  for (; k + 16 <= count; k += 16) {
+    const auto* source = reinterpret_cast<const __m128i*>(pixels + k * 4);
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(source), lowByte);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(source + 1), lowByte);
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(source + 2), lowByte);
+    const __m128i d = _mm_and_si128(_mm_loadu_si128(source + 3), lowByte);
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), packed);
+  }
+#endif
+  for (; k < count; ++k) bytes[k] = pixels[k * 4];
+}
 
 }  // namespace
 
@@ -170,10 +196,7 @@ bool AviWriter::WriteFrameData(const void* data, uint32_t /*size*/, uint64_t /*t
   const uint32_t frameBytes = FrameBytes();
   WriteFourCc("00db");
   WriteUInt32(frameBytes);
-  // The first byte in memory of each pixel, its blue component: equal to
-  // the others for grey pixels, 0 for the pure red of overflow marking.
-  const uint8_t* pixels = static_cast<const uint8_t*>(data);
-  for (uint32_t k = 0; k < frameBytes; ++k) frameBytes_[k] = pixels[size_t{k} * 4];
+  KeepFirstBytes(static_cast<const uint8_t*>(data), frameBytes_.data(), frameBytes);
   WriteBytes(frameBytes_.data(), frameBytes);
   nextChunkPosition_ += kChunkHeaderSize + frameBytes;
   return !Failed();

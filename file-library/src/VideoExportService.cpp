@@ -164,6 +164,8 @@ int32_t VideoExportService::Initialize(const std::string& path, uint32_t width, 
   c.color_primaries = AVCOL_PRI_SMPTE170M;
   c.color_trc = AVCOL_TRC_SMPTE170M;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // FFmpeg's default is one thread; x264 then leaves every other core idle.
+  c.thread_count = 0;
 
   AVDictionary* options = nullptr;
   av_dict_set(&options, "preset", kPreset, 0);

@@ -110,6 +110,26 @@ TEST(AviWriterTest, ThreeFramesOfFourByTwoLaidOutByteForByte) {
   }
 }
 
+// Colour pixels (overflow marking, marker colours) keep their blue byte,
+// whether they fall into the wide or the narrow part of the conversion.
+TEST(AviWriterTest, KeepsTheBlueByteOfEveryPixel) {
+  ScratchFolder folder;
+  const std::string path = folder.Path("colour.avi");
+  constexpr uint32_t kWidth = 20;
+  constexpr uint32_t kHeight = 3;
+  std::vector<uint32_t> frame(kWidth * kHeight);
+  for (uint32_t k = 0; k < frame.size(); ++k) frame[k] = (k * 7 + 1) << 16 | (255 - k) << 8 | (k * 3 + 40);
+  frame[5] = 0x00FF0000;
+  frame[50] = 0x00FF0000;
+  AviWriter writer(nullptr);
+  ASSERT_TRUE(WriteAvi(writer, path, kWidth, kHeight, {frame})) << writer.ErrorText();
+  const std::vector<uint8_t> file = ReadFileBytes(path);
+  ASSERT_EQ(file.size(), AviWriter::FileSize(kWidth, kHeight, 1));
+  for (uint32_t k = 0; k < frame.size(); ++k) EXPECT_EQ(file[2056 + k], frame[k] & 0xFF) << "pixel " << k;
+  EXPECT_EQ(file[2056 + 5], 0);
+  EXPECT_EQ(file[2056 + 50], 0);
+}
+
 struct TimingCase {
   const char* name;
   int64_t microseconds;
