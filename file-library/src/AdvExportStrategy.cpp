@@ -1,0 +1,241 @@
+#include "AdvExportStrategy.h"
+
+#include <cstdio>
+#include <new>
+
+#include "AdvFile.h"
+#include "AdvFrame.h"
+#include "FileAccess.h"
+#include "Log.h"
+#include "UtcBreakdown.h"
+
+namespace libtavrinfile {
+
+namespace {
+
+constexpr size_t kMapSize = 65536;
+
+std::string MetadataValue(const AdvTagList& metadata, const char* key) {
+  const auto found = metadata.values.find(key);
+  return found == metadata.values.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+AdvExportStrategy::AdvExportStrategy() : pixelMap_(new (std::nothrow) uint16_t[kMapSize]) {}
+
+AdvExportStrategy::~AdvExportStrategy() = default;
+
+void AdvExportStrategy::UnsupportedOperation() {
+  // A debug build of the original stops here; an export must not, so the
+  // caller gets a neutral value and the log a trace of the mistake.
+  libtavrinbase::Log("E AdvExportStrategy: unsupported attribute provider operation called");
+}
+
+void AdvExportStrategy::FillAttributes(WriterAttributes& attributes) {
+  AdvTagList metadata;
+  if (reader_ != nullptr) metadata = reader_->systemMetadata();
+  attributes["OBSERVER"] = MetadataValue(metadata, "AUTHOR");
+  attributes["INSTRUME"] = MetadataValue(metadata, "CAMERA-MODEL");
+  attributes["TELESCOP"] = MetadataValue(metadata, "TELESCOPE");
+  attributes["OBJECT"] = MetadataValue(metadata, "OBJNAME");
+  attributes["IMAGETYP"] = "Light Frame";
+}
+
+void AdvExportStrategy::FillFrameAttributes(WriterAttributes& attributes) {
+  const AdvFrame* frame = reader_ != nullptr ? reader_->currentFrame() : nullptr;
+  if (frame == nullptr) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%09d", static_cast<int>(frame->exposure / 1000000000u),
+                static_cast<int>(frame->exposure % 1000000000u));
+  attributes["EXPTIME"] = text;
+
+  // Timestamps are taken as unsigned: a negative one lies past any date
+  // that is written.
+  const auto timestamp = static_cast<uint64_t>(frame->startTimestamp);
+  const uint64_t milliseconds = (timestamp / 1000000u) % 1000u;
+  const uint64_t seconds = timestamp / 1000000000u;
+  if (seconds > kLastDatedSecond) return;
+  const libtavrinbase::UtcBreakdown utc =
+      libtavrinbase::BreakDownUtc(static_cast<int64_t>(seconds), static_cast<int64_t>(milliseconds) * 1000000);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", utc.year, utc.month, utc.day, utc.hour,
+                utc.minute, utc.second, static_cast<int>(milliseconds));
+  attributes["DATE-OBS"] = text;
+}
+
+void AdvExportStrategy::SetPixelMapping(uint16_t offset, uint16_t gain) {
+  mapOffset_ = offset;
+  mapGain_ = gain;
+  identityMapping_ = false;
+}
+
+void AdvExportStrategy::SetIdentityPixelMapping() { identityMapping_ = true; }
+
+void AdvExportStrategy::BuildPixelMap() {
+  for (uint32_t v = 0; v < kMapSize; ++v) {
+    if (identityMapping_) {
+      pixelMap_[v] = static_cast<uint16_t>(v);
+      continue;
+    }
+    const uint64_t mapped = mapOffset_ + (uint64_t{v} * mapGain_ + 32768u) / 65536u;
+    pixelMap_[v] = static_cast<uint16_t>(mapped <= 65535u ? mapped : 65535u);
+  }
+}
+
+uint64_t AdvExportStrategy::Ticks(int64_t startTimestamp) {
+  return static_cast<uint64_t>(startTimestamp) / 100u + kTicksAt2010;
+}
+
+int32_t AdvExportStrategy::Fail(int32_t code, const std::string& text) {
+  lastErrorText_ = text;
+  return code;
+}
+
+int32_t AdvExportStrategy::OpenOwnSource(const std::string& sourcePath) {
+  ownedAccess_ = std::make_unique<FileAccess>();
+  if (!ownedAccess_->OpenForReading(sourcePath)) return Fail(kAccessDenied, "Cannot open " + sourcePath);
+  ownedReader_ = std::make_unique<AdvFile>();
+  const AdvResult header = ownedReader_->ReadHeader(*ownedAccess_);
+  if (!header.ok()) return Fail(kFail, sourcePath + " is not a readable ADV file: " + header.Message());
+  reader_ = ownedReader_.get();
+  sourceAccess_ = ownedAccess_.get();
+  return kSuccess;
+}
+
+int32_t AdvExportStrategy::CheckRange(uint32_t firstFrame, uint32_t lastFrame) const {
+  const uint32_t count = reader_->frameCount();
+  if (firstFrame < 1 || lastFrame < firstFrame || lastFrame > count) return kInvalidArgument;
+  if (reader_->width() == 0 || reader_->height() == 0) return kInvalidArgument;
+  return kSuccess;
+}
+
+int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, const std::string& sourcePath,
+                                 const std::string& targetPath, uint32_t firstFrame, uint32_t lastFrame,
+                                 IFramePreprocessor* preprocessor, int32_t timeScale) {
+  try {
+    lastErrorText_.clear();
+    started_ = false;
+    finished_ = false;
+    reader_ = reader;
+    sourceAccess_ = sourceAccess;
+    sourcePath_ = sourcePath;
+    const bool readerIsSource =
+        reader != nullptr && reader->source() != nullptr && reader->source()->readPath() == sourcePath;
+    if (!readerIsSource) {
+      if (const int32_t opened = OpenOwnSource(sourcePath); opened != kSuccess) return opened;
+    } else if (sourceAccess_ == nullptr) {
+      sourceAccess_ = reader->source();
+    }
+
+    preprocessor_ = preprocessor;
+    targetPath_ = targetPath;
+    if (CheckRange(firstFrame, lastFrame) != kSuccess) {
+      char text[160];
+      std::snprintf(text, sizeof text, "Invalid frame range %u to %u for a recording of %u frames", firstFrame,
+                    lastFrame, reader_->frameCount());
+      return Fail(kInvalidArgument, text);
+    }
+    firstFrame_ = currentFrame_ = firstFrame - 1;
+    lastFrame_ = lastFrame - 1;
+    timeScale_ = timeScale;
+    firstStartTime_ = 0;
+    relativeEndTime_ = 0;
+    exposureTime_ = 0;
+
+    // Checked before the target is opened: opening it truncates.
+    if (TargetIsSource()) return Fail(kAccessDenied, targetPath + " is the source file itself");
+
+    if (pixelMap_ == nullptr) return Fail(kOutOfMemory, "Out of memory");
+    BuildPixelMap();
+    frameBuffer_.clear();
+    frameBuffer_.shrink_to_fit();
+    frameBuffer_.resize(size_t{Width()} * Height());
+
+    const int32_t opened = OpenTarget();
+    started_ = opened >= 0;
+    if (opened < 0 && lastErrorText_.empty()) return Fail(opened, "Cannot open " + targetPath);
+    return opened;
+  } catch (const std::bad_alloc&) {
+    return Fail(kOutOfMemory, "Out of memory");
+  }
+}
+
+bool AdvExportStrategy::TargetIsSource() const { return FileAccess::SameFile(sourcePath_, targetPath_); }
+
+int32_t AdvExportStrategy::ExportNextFrame() {
+  if (!started_) return Fail(kFail, "The export was not started");
+  try {
+    return ExportOneFrame();
+  } catch (const std::bad_alloc&) {
+    return Fail(kOutOfMemory, "Out of memory");
+  }
+}
+
+int32_t AdvExportStrategy::ExportOneFrame() {
+  if (currentFrame_ > lastFrame_) {
+    // The target is finished once; later calls only report the end.
+    if (finished_) return kRangeComplete;
+    finished_ = true;
+    const int32_t finished = Finish();
+    return finished != kSuccess ? finished : kRangeComplete;
+  }
+
+  const AdvResult read = reader_->ReadFrame(*sourceAccess_, static_cast<int32_t>(currentFrame_));
+  if (!read.ok()) {
+    return Fail(kFail, "Cannot read frame " + std::to_string(currentFrame_ + 1) + ": " + read.Message());
+  }
+  const AdvFrame& frame = *reader_->currentFrame();
+  const uint32_t exposure = (frame.exposure + 50u) / 100u;
+  const uint64_t mid = (static_cast<uint64_t>(frame.midTimestamp) + 50u) / 100u;
+  const uint64_t start = mid - exposure / 2u;
+  const uint64_t end = start + exposure;
+  if (currentFrame_ == firstFrame_) firstStartTime_ = static_cast<int64_t>(start);
+  relativeEndTime_ = static_cast<int64_t>(end) - firstStartTime_;
+  exposureTime_ = exposure;
+
+  const int32_t written = WriteFrame();
+  ++currentFrame_;
+  return written;
+}
+
+int64_t AdvExportStrategy::AverageFrameIntervalUs() {
+  const uint32_t count = reader_ != nullptr ? reader_->frameCount() : 0;
+  if (count < 2 || sourceAccess_ == nullptr) return kDefaultFrameIntervalUs;
+  if (!reader_->ReadFrame(*sourceAccess_, 0).ok()) return kDefaultFrameIntervalUs;
+  const int64_t first = reader_->currentFrame()->midTimestamp;
+  if (!reader_->ReadFrame(*sourceAccess_, static_cast<int32_t>(count - 1)).ok()) return kDefaultFrameIntervalUs;
+  const int64_t last = reader_->currentFrame()->midTimestamp;
+  // 64-bit: (count - 1) x 1000 wraps in 32 bits for absurd counts, and a
+  // wrap to 0 would divide by zero.
+  const int64_t interval = (last - first) / (int64_t{count - 1} * 1000);
+  return interval > 0 ? interval : kDefaultFrameIntervalUs;
+}
+
+uint32_t AdvExportStrategy::Width() const { return reader_ != nullptr ? reader_->width() : 0; }
+uint32_t AdvExportStrategy::Height() const { return reader_ != nullptr ? reader_->height() : 0; }
+
+const AdvFrame* AdvExportStrategy::ExportedFrame() const {
+  const AdvFrame* frame = reader_ != nullptr ? reader_->currentFrame() : nullptr;
+  if (frame == nullptr || frame->pixels.size() < size_t{Width()} * Height()) return nullptr;
+  return frame;
+}
+
+uint64_t AdvExportStrategy::ExportedFrameTicks() const {
+  const AdvFrame* frame = reader_ != nullptr ? reader_->currentFrame() : nullptr;
+  return frame != nullptr ? Ticks(frame->startTimestamp) : kTicksAt2010;
+}
+
+void AdvExportStrategy::MapPixels(const uint16_t* source, uint16_t* target, size_t count) const {
+  const uint16_t* map = pixelMap_.get();
+  for (size_t i = 0; i < count; ++i) target[i] = map[source[i]];
+}
+
+void AdvExportStrategy::MapPixelsRowsReversed(const uint16_t* source, uint16_t* target) const {
+  const size_t width = Width();
+  const size_t height = Height();
+  for (size_t row = 0; row < height; ++row) {
+    MapPixels(source + (height - 1 - row) * width, target + row * width, width);
+  }
+}
+
+}  // namespace libtavrinfile

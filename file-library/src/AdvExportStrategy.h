@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IFileWriterAttributesProvider.h"
+
+class AdvFile;
+class AdvFrame;
+class FileAccess;
+
+namespace libtavrinfile {
+
+class IFramePreprocessor;
+
+// One export run: reads a range of frames of an ADV file one per
+// ExportNextFrame call, turns each into the target's pixel form and hands it
+// to the target's writer. One subclass per target format.
+//
+// Calling order: construct; SetPixelMapping (16-bit targets); Start;
+// ExportNextFrame until it returns non-zero; destroy. Destroying never
+// finishes the target: a stopped export leaves it as far as it was written.
+//
+// Result codes are Windows-style 32-bit values: 0 success, negative failure
+// (kAccessDenied, kFail, kInvalidArgument, kOutOfMemory, or the MP4
+// encoder's own code), and ExportNextFrame's 1 when the range is complete.
+// Nothing is thrown; after a failure LastErrorText() says what went wrong.
+//
+// As attribute provider the strategy supplies the header texts of the SER
+// and FITS writers from the source's metadata and current frame.
+class AdvExportStrategy : public IFileWriterAttributesProvider {
+ public:
+  static constexpr int32_t kSuccess = 0;
+  static constexpr int32_t kRangeComplete = 1;
+  static constexpr int32_t kAccessDenied = static_cast<int32_t>(0x80070005u);
+  static constexpr int32_t kFail = static_cast<int32_t>(0x80004005u);
+  static constexpr int32_t kInvalidArgument = static_cast<int32_t>(0x80070057u);
+  static constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x8007000Eu);
+
+  // The frame interval assumed when the source cannot tell (one frame, an
+  // unreadable frame, timestamps that do not increase).
+  static constexpr int64_t kDefaultFrameIntervalUs = 100000;
+  // 2010-01-01 00:00:00 in ticks (100 ns units since 0001-01-01).
+  static constexpr uint64_t kTicksAt2010 = 633979008000000000ull;
+  // The last second that DATE-OBS is written for: 2058-12-31 22:59:59.
+  static constexpr uint64_t kLastDatedSecond = 1546297199;
+
+  AdvExportStrategy();
+  AdvExportStrategy(const AdvExportStrategy&) = delete;
+  AdvExportStrategy& operator=(const AdvExportStrategy&) = delete;
+  ~AdvExportStrategy() override;
+
+  // OBSERVER, INSTRUME, TELESCOP, OBJECT from the source's AUTHOR,
+  // CAMERA-MODEL, TELESCOPE, OBJNAME (empty when missing) and IMAGETYP
+  // "Light Frame". Only these five keys are set.
+  void FillAttributes(WriterAttributes& attributes) override;
+  // EXPTIME ("%d.%09d" seconds) and, up to 2058-12-31 22:59:59, DATE-OBS
+  // ("YYYY-MM-DDThh:mm:ss.mmm", UTC) of the reader's current frame.
+  void FillFrameAttributes(WriterAttributes& attributes) override;
+
+  // Live-recording queries; exports do not support them and answer neutral
+  // values.
+  int32_t RecordingQuery2() override { return Unsupported(0); }
+  bool RecordingQuery3() override { return Unsupported(false); }
+  bool RecordingQuery4() override { return Unsupported(false); }
+  int32_t RecordingQuery5() override { return Unsupported(0); }
+  int32_t RecordingQuery6() override { return Unsupported(0); }
+  int32_t RecordingQuery7() override { return Unsupported(1); }
+  int32_t RecordingQuery8() override { return Unsupported(0); }
+  void RecordingNotice9() override { Unsupported(0); }
+  void RecordingNotice10() override { Unsupported(0); }
+
+  // The 16-bit mapping of the SER and FITS targets, built by Start: value v
+  // becomes min(65535, offset + (v * gain + 32768) / 65536). The defaults
+  // (0, 65535) map v to v up to 32768 and to v - 1 above.
+  virtual void SetPixelMapping(uint16_t offset, uint16_t gain);
+  // Every value maps to itself (a gain of 65536, which SetPixelMapping
+  // cannot express): for exports that keep the recorded values.
+  void SetIdentityPixelMapping();
+
+  // Prepares the export of frames firstFrame..lastFrame (counted from 1,
+  // inclusive) of `reader` and opens the target. The reader and access are
+  // used (not owned) when reader's file is sourcePath; otherwise the
+  // strategy opens sourcePath itself. The preprocessor (not owned) renders
+  // the AVI and MP4 frames. A target that is the source file is refused
+  // before anything is written.
+  virtual int32_t Start(AdvFile* reader, FileAccess* sourceAccess, const std::string& sourcePath,
+                        const std::string& targetPath, uint32_t firstFrame, uint32_t lastFrame,
+                        IFramePreprocessor* preprocessor, int32_t timeScale);
+  // 0: a frame was written; 1: the range is complete and the target
+  // finished; negative: failure (a frame that cannot be read is retried by
+  // the next call).
+  virtual int32_t ExportNextFrame();
+
+  // Frame indexes counted from 0, for progress displays.
+  uint32_t FirstFrame() const { return firstFrame_; }
+  uint32_t CurrentFrame() const { return currentFrame_; }
+  uint32_t LastFrame() const { return lastFrame_; }
+  // Times of the frame exported last, in 100 ns units.
+  int64_t FirstStartTime() const { return firstStartTime_; }
+  int64_t RelativeEndTime() const { return relativeEndTime_; }
+  int64_t ExposureTime() const { return exposureTime_; }
+  int32_t TimeScale() const { return timeScale_; }
+  // What the mapping table gives for `value` (after Start).
+  uint16_t MappedValue(uint16_t value) const { return pixelMap_ != nullptr ? pixelMap_[value] : value; }
+
+  const std::string& LastErrorText() const { return lastErrorText_; }
+
+  // A frame's start timestamp (ns since 2010) as ticks.
+  static uint64_t Ticks(int64_t startTimestamp);
+
+ protected:
+  virtual int32_t OpenTarget() = 0;
+  virtual int32_t WriteFrame() = 0;
+  virtual int32_t Finish() = 0;
+  // True when writing the target would overwrite the source file.
+  virtual bool TargetIsSource() const;
+
+  // The source's mean frame interval in microseconds over the whole file,
+  // from the mid-exposure times of its first and last frames;
+  // kDefaultFrameIntervalUs when it cannot be measured or is not positive.
+  int64_t AverageFrameIntervalUs();
+
+  AdvFile* Reader() const { return reader_; }
+  FileAccess* SourceAccess() const { return sourceAccess_; }
+  const std::string& SourcePath() const { return sourcePath_; }
+  const std::string& TargetPath() const { return targetPath_; }
+  IFramePreprocessor* Preprocessor() const { return preprocessor_; }
+  uint32_t Width() const;
+  uint32_t Height() const;
+  // The reader's current frame, checked to hold width x height pixels.
+  const AdvFrame* ExportedFrame() const;
+  uint64_t ExportedFrameTicks() const;
+  // Width x height x 4 bytes, allocated once by Start.
+  uint32_t* FrameBuffer() { return frameBuffer_.data(); }
+  uint16_t* FrameBuffer16() { return reinterpret_cast<uint16_t*>(frameBuffer_.data()); }
+  bool IdentityMapping() const { return identityMapping_; }
+  // Each of `count` values through the mapping table: one lookup a pixel.
+  void MapPixels(const uint16_t* source, uint16_t* target, size_t count) const;
+  // The frame through the mapping table with its rows in reverse order.
+  void MapPixelsRowsReversed(const uint16_t* source, uint16_t* target) const;
+
+  // Records why the export failed and returns `code`.
+  int32_t Fail(int32_t code, const std::string& text);
+
+ private:
+  template <typename T>
+  T Unsupported(T value) {
+    UnsupportedOperation();
+    return value;
+  }
+  void UnsupportedOperation();
+  int32_t OpenOwnSource(const std::string& sourcePath);
+  void BuildPixelMap();
+  int32_t CheckRange(uint32_t firstFrame, uint32_t lastFrame) const;
+  int32_t ExportOneFrame();
+
+  IFramePreprocessor* preprocessor_ = nullptr;  // not owned
+  AdvFile* reader_ = nullptr;                   // owned only through ownedReader_
+  std::unique_ptr<AdvFile> ownedReader_;
+  FileAccess* sourceAccess_ = nullptr;  // owned only through ownedAccess_
+  std::unique_ptr<FileAccess> ownedAccess_;
+  std::string sourcePath_;
+  std::string targetPath_;
+  uint32_t firstFrame_ = 0;
+  uint32_t currentFrame_ = 0;
+  uint32_t lastFrame_ = 0;
+  int32_t timeScale_ = 1;
+  int64_t firstStartTime_ = 0;
+  int64_t relativeEndTime_ = 0;
+  int64_t exposureTime_ = 0;
+  std::vector<uint32_t> frameBuffer_;
+  std::unique_ptr<uint16_t[]> pixelMap_;
+  uint16_t mapOffset_ = 0;
+  uint16_t mapGain_ = 65535;
+  bool identityMapping_ = false;
+  bool started_ = false;
+  bool finished_ = false;
+  std::string lastErrorText_;
+};
+
+}  // namespace libtavrinfile

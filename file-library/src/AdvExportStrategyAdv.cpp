@@ -1,0 +1,55 @@
+#include "AdvExportStrategyAdv.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "AdvFile.h"
+#include "FileAccess.h"
+
+namespace libtavrinfile {
+
+AdvExportStrategyAdv::AdvExportStrategyAdv(bool compressTarget) : compressTarget_(compressTarget) {}
+
+AdvExportStrategyAdv::~AdvExportStrategyAdv() = default;
+
+int32_t AdvExportStrategyAdv::OpenTarget() {
+  target_ = std::make_unique<FileAccess>();
+  if (!target_->OpenForWriting(TargetPath())) return Fail(kAccessDenied, "Cannot create " + TargetPath());
+  target_->setWritePath(TargetPath());
+
+  AdvFile& reader = *Reader();
+  const bool compress = reader.compress();
+  std::vector<uint32_t> selected;
+  selected.reserve(reader.mainIndex().size());
+  for (AdvIndexEntry& entry : reader.mainIndex()) selected.push_back(entry.selected);
+
+  // The writer takes the compress flag and the selection when the header is
+  // written and keeps its own copies; the player's reader gets its own
+  // values back at once.
+  reader.setCompress(compressTarget_);
+  for (size_t i = 0; i < reader.mainIndex().size(); ++i) {
+    reader.mainIndex()[i].selected = (i >= FirstFrame() && i <= LastFrame()) ? 1u : 0u;
+  }
+  const AdvResult header = reader.WriteHeader(*target_);
+  reader.setCompress(compress);
+  for (size_t i = 0; i < selected.size(); ++i) reader.mainIndex()[i].selected = selected[i];
+
+  if (!header.ok()) return Fail(kFail, "Cannot write the header of " + TargetPath() + ": " + header.Message());
+  return kSuccess;
+}
+
+int32_t AdvExportStrategyAdv::WriteFrame() {
+  const AdvResult written = Reader()->WriteFrame(*target_);
+  if (!written.ok()) return Fail(kFail, "Cannot write to " + TargetPath() + ": " + written.Message());
+  return kSuccess;
+}
+
+int32_t AdvExportStrategyAdv::Finish() {
+  AdvResult result = Reader()->WriteIndex(*target_);
+  const bool closed = target_->Close();
+  if (result.ok() && !closed) result = AdvResult::kWriteError;
+  if (!result.ok()) return Fail(kFail, "Cannot finish " + TargetPath() + ": " + result.Message());
+  return kSuccess;
+}
+
+}  // namespace libtavrinfile

@@ -1,0 +1,82 @@
+#include "AdvExportStrategyFits.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "AdvFile.h"
+#include "AdvFrame.h"
+#include "FileAccess.h"
+#include "FitsSequenceWriter.h"
+
+namespace libtavrinfile {
+
+AdvExportStrategyFits::AdvExportStrategyFits() = default;
+
+AdvExportStrategyFits::~AdvExportStrategyFits() = default;
+
+namespace {
+
+// The numbers a file name could have been given by a "[FRAMENR]" pattern:
+// every run of digits in its last path component.
+std::vector<int64_t> NumbersInFileName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::vector<int64_t> numbers;
+  for (size_t i = 0; i < name.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) {
+      ++i;
+      continue;
+    }
+    int64_t value = 0;
+    for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])); ++i) {
+      value = value < (int64_t{1} << 40) ? value * 10 + (name[i] - '0') : value;
+    }
+    numbers.push_back(value);
+  }
+  return numbers;
+}
+
+}  // namespace
+
+bool AdvExportStrategyFits::TargetIsSource() const {
+  // Checking every file name of a long series would cost a file-system query
+  // per frame up front; the source can only be hit by the first file (a
+  // pattern without the tag) or by the number its own name carries. Links
+  // under other names are caught frame by frame in WriteFrame.
+  const int64_t files = int64_t{LastFrame()} - FirstFrame() + 1;
+  std::vector<int64_t> candidates = NumbersInFileName(SourcePath());
+  candidates.push_back(1);
+  for (const int64_t n : candidates) {
+    if (n < 1 || n > files) continue;
+    if (FileAccess::SameFile(SourcePath(), FitsSequenceWriter::FileNameFor(TargetPath(), n))) return true;
+  }
+  return false;
+}
+
+int32_t AdvExportStrategyFits::OpenTarget() {
+  writer_ = std::make_unique<FitsSequenceWriter>(this);
+  writer_->Configure(TargetPath(), Width(), Height(), 16);
+  if (!writer_->StartRecording()) return Fail(kFail, writer_->ErrorText());
+  return kSuccess;
+}
+
+int32_t AdvExportStrategyFits::WriteFrame() {
+  const AdvFrame* frame = ExportedFrame();
+  if (frame == nullptr) return Fail(kFail, "The frame read has no image");
+  // The FITS writer stores the buffer's last row first; handing it the rows
+  // reversed makes each file start with the frame's first row.
+  const std::string fileName = FitsSequenceWriter::FileNameFor(TargetPath(), int64_t{writer_->GetFrameCount()} + 1);
+  if (FileAccess::SameFile(SourcePath(), fileName)) return Fail(kAccessDenied, fileName + " is the source file itself");
+  uint16_t* pixels = FrameBuffer16();
+  MapPixelsRowsReversed(frame->pixels.data(), pixels);
+  if (!writer_->AddFrame(pixels, frame->dataLength, ExportedFrameTicks())) return Fail(kFail, writer_->ErrorText());
+  return kSuccess;
+}
+
+int32_t AdvExportStrategyFits::Finish() {
+  if (!writer_->StopRecording()) return Fail(kFail, writer_->ErrorText());
+  return kSuccess;
+}
+
+}  // namespace libtavrinfile

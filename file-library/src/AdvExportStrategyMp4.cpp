@@ -1,0 +1,66 @@
+#include "AdvExportStrategyMp4.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "AdvFile.h"
+#include "AdvFrame.h"
+#include "IFramePreprocessor.h"
+#include "TrackerService.h"
+#include "VideoExportService.h"
+
+namespace libtavrinfile {
+
+AdvExportStrategyMp4::AdvExportStrategyMp4(int32_t mfStartedByHost, int32_t bitRateKbit)
+    : mfStartedByHost_(mfStartedByHost), bitRateKbit_(bitRateKbit) {}
+
+AdvExportStrategyMp4::~AdvExportStrategyMp4() = default;
+
+uint32_t AdvExportStrategyMp4::FrameIntervalMs(int64_t sourceIntervalUs, int32_t timeScale) {
+  const uint64_t micros = static_cast<uint32_t>(sourceIntervalUs);
+  const uint64_t scaled = timeScale > 1 ? micros * static_cast<uint64_t>(timeScale) : micros;
+  const uint64_t milliseconds = scaled / 1000u;
+  // 0 ms would be a frame rate with denominator 0.
+  return static_cast<uint32_t>(std::clamp<uint64_t>(milliseconds, 1, std::numeric_limits<uint32_t>::max()));
+}
+
+int32_t AdvExportStrategyMp4::EncoderFailure(int32_t code) {
+  return Fail(code, "Encoding " + TargetPath() + " failed: " + VideoExportService::ErrorText(code));
+}
+
+int32_t AdvExportStrategyMp4::OpenTarget() {
+  if (Preprocessor() == nullptr) return Fail(kInvalidArgument, "An MP4 export needs a frame renderer");
+  if (bitRateKbit_ <= 0) return Fail(kInvalidArgument, "The bit rate must be positive");
+  (void)mfStartedByHost_;
+  service_ = std::make_unique<VideoExportService>();
+  const uint32_t intervalMs = FrameIntervalMs(AverageFrameIntervalUs(), TimeScale());
+  const uint32_t bitRate = static_cast<uint32_t>(bitRateKbit_) * 1024u;
+  const int32_t result = service_->Initialize(TargetPath(), Width(), Height(), intervalMs, bitRate);
+  return result < 0 ? EncoderFailure(result) : result;
+}
+
+int32_t AdvExportStrategyMp4::WriteFrame() {
+  const AdvFrame* frame = ExportedFrame();
+  if (frame == nullptr) return Fail(kFail, "The frame read has no image");
+  const auto width = static_cast<int32_t>(Width());
+  const auto height = static_cast<int32_t>(Height());
+  TrackerService& tracker = TrackerService::Instance();
+  if (tracker.Enabled()) tracker.SetFrame(frame->pixels.data(), width, height);
+  Preprocessor()->Preprocess(frame->pixels.data(), FrameBuffer(), width, height, true);
+
+  int64_t sampleTime = RelativeEndTime();
+  int64_t duration = ExposureTime();
+  if (TimeScale() > 1) {
+    duration = ExposureTime() * TimeScale();
+    sampleTime = int64_t{CurrentFrame() - FirstFrame()} * duration;
+  }
+  const int32_t result = service_->WriteVideoFrame(FrameBuffer(), sampleTime, duration);
+  return result < 0 ? EncoderFailure(result) : result;
+}
+
+int32_t AdvExportStrategyMp4::Finish() {
+  const int32_t result = service_->Close();
+  return result < 0 ? EncoderFailure(result) : kSuccess;
+}
+
+}  // namespace libtavrinfile

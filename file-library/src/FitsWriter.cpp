@@ -1,0 +1,181 @@
+#include "FitsWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace libtavrinfile {
+
+namespace {
+
+constexpr char kOpenFailed[] = "Failed to open FITS file for writing.";
+constexpr char kWriteFailed[] = "Failed to write FITS file.";
+
+constexpr size_t kNumberWidth = 20;
+constexpr size_t kTextWidth = 68;
+
+// The number-form cards carry a one-blank comment, the text-form cards none;
+// the comment only picks the form.
+const char kNumberForm[] = " ";
+const char kTextForm[] = "";
+
+// Text cards in the order they are written, each only when its value is set.
+const char* const kTextKeywords[] = {"OBJECT",   "TELESCOP", "INSTRUME", "OBSERVER", "DATE-OBS",
+                                     "SWCREATE", "YBINNING", "XBINNING", "TRUDEPTH", "GAIN",
+                                     "BITSHIFT", "EXTEND",   "EXPTIME",  "CCD-TEMP", "IMAGETYP",
+                                     "HISTORY"};
+
+size_t PaddedSize(size_t size) { return (size + FitsWriter::kBlockSize - 1) / FitsWriter::kBlockSize * FitsWriter::kBlockSize; }
+
+// Cuts a sanitized value to `width` characters. A cut through a doubled
+// quote would leave a lone quote that ends the string early and unbalances
+// the card, so that half goes too.
+void CutKeepingQuotesPaired(std::string& value, size_t width) {
+  if (value.size() <= width) return;
+  value.resize(width);
+  size_t quotes = 0;
+  while (quotes < value.size() && value[value.size() - 1 - quotes] == '\'') ++quotes;
+  if (quotes % 2 == 1) value.pop_back();
+}
+
+std::string Reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
+
+}  // namespace
+
+FitsWriter::FitsWriter(std::string path, IFileWriterAttributesProvider* provider)
+    : provider_(provider), header_(std::make_unique<FitsHeaderData>()), path_(std::move(path)) {}
+
+FitsWriter::~FitsWriter() = default;
+
+std::string FitsWriter::SanitizeValue(const std::string& value) {
+  std::string safe;
+  safe.reserve(value.size() + 8);
+  for (char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\'') {
+      safe += "''";
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      safe += c;
+    }
+  }
+  return safe;
+}
+
+std::string FitsWriter::FormatCard(const std::string& keyword, const std::string& value, const std::string& comment) {
+  std::string card;
+  WriteCard(card, keyword, value, comment);
+  return card;
+}
+
+void FitsWriter::WriteCard(std::string& block, const std::string& keyword, const std::string& value,
+                           const std::string& comment) {
+  // The keyword left-aligned in 8 columns; a longer one is kept whole and
+  // the card cut at 80 below.
+  std::string card = keyword;
+  if (card.size() < 8) card.resize(8, ' ');
+  if (!value.empty()) {
+    // Emptiness is judged before sanitizing: a value of control characters
+    // still gets its (empty) form.
+    std::string safe = SanitizeValue(value);
+    if (comment.empty()) {
+      CutKeepingQuotesPaired(safe, kTextWidth);
+      card += "= '" + safe + "'";
+    } else {
+      CutKeepingQuotesPaired(safe, kNumberWidth);
+      card += "= " + std::string(kNumberWidth - safe.size(), ' ') + safe + " /";
+    }
+  }
+  card.resize(kCardSize, ' ');
+  block += card;
+}
+
+std::string FitsWriter::HeaderCards(const FitsHeaderData& header) {
+  std::string block;
+  block.reserve(kBlockSize);
+  WriteCard(block, "SIMPLE", "T", kNumberForm);
+  WriteCard(block, "BITPIX", header.Get("BITPIX"), kNumberForm);
+  WriteCard(block, "NAXIS", "2", kNumberForm);
+  WriteCard(block, "NAXIS1", header.Get("NAXIS1"), kNumberForm);
+  WriteCard(block, "NAXIS2", header.Get("NAXIS2"), kNumberForm);
+  WriteCard(block, "BSCALE", "1.0", kNumberForm);
+  WriteCard(block, "BZERO", "32768", kNumberForm);
+  for (const char* keyword : kTextKeywords) {
+    const std::string value = header.Get(keyword);
+    if (!value.empty()) WriteCard(block, keyword, value, kTextForm);
+  }
+  WriteCard(block, "END", "", kTextForm);
+  // At most 24 cards are ever written, well inside one block.
+  block.resize(PaddedSize(block.size()), ' ');
+  return block;
+}
+
+void FitsWriter::ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out) {
+  const size_t rowValues = static_cast<size_t>(width);
+  const size_t dataSize = rowValues * static_cast<size_t>(height) * 2;
+  const size_t total = PaddedSize(dataSize);
+  if (out.size() != total) out.resize(total);
+  uint8_t* target = out.data();
+  for (int32_t row = 0; row < height; ++row) {
+    const uint16_t* source = pixels + static_cast<size_t>(height - 1 - row) * rowValues;
+    uint8_t* bytes = target + static_cast<size_t>(row) * rowValues * 2;
+    for (size_t x = 0; x < rowValues; ++x) {
+      // v - 32768 as a signed 16-bit value is v with its top bit flipped.
+      const uint16_t stored = static_cast<uint16_t>(source[x] ^ 0x8000u);
+      bytes[2 * x] = static_cast<uint8_t>(stored >> 8);
+      bytes[2 * x + 1] = static_cast<uint8_t>(stored);
+    }
+  }
+  // The buffer may hold an earlier, larger image: the padding is cleared.
+  std::memset(target + dataSize, 0, total - dataSize);
+}
+
+bool FitsWriter::Fail(const std::string& message, const std::string& reason) {
+  errorText_ = message + " " + path_ + ": " + reason;
+  return false;
+}
+
+bool FitsWriter::Write(const uint16_t* pixels) {
+  std::vector<uint8_t> scratch;
+  return Write(pixels, scratch);
+}
+
+bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch) {
+  errorText_.clear();
+  const int32_t width = header_->GetNaxis1();
+  const int32_t height = header_->GetNaxis2();
+  const int32_t bitpix = header_->GetBitpix();
+  // The data is always written as 16-bit values; any other header would
+  // describe it wrongly.
+  if (bitpix != 16) return Fail(kWriteFailed, "BITPIX must be 16, not \"" + header_->Get("BITPIX") + "\"");
+  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPixels) {
+    return Fail(kWriteFailed, "invalid image size " + header_->Get("NAXIS1") + " x " + header_->Get("NAXIS2"));
+  }
+  if (pixels == nullptr) return Fail(kWriteFailed, "no pixels");
+
+  std::string headerBlock;
+  try {
+    headerBlock = HeaderCards(*header_);
+    ConvertData(pixels, width, height, scratch);
+  } catch (const std::bad_alloc&) {
+    return Fail(kWriteFailed, "out of memory");
+  }
+
+  errno = 0;
+  std::FILE* file = std::fopen(path_.c_str(), "wb");
+  if (file == nullptr) return Fail(kOpenFailed, Reason(errno));
+  // Two large writes; stdio's buffer would only add a copy.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  errno = 0;
+  bool written = std::fwrite(headerBlock.data(), 1, headerBlock.size(), file) == headerBlock.size() &&
+                 std::fwrite(scratch.data(), 1, scratch.size(), file) == scratch.size();
+  const int writeError = errno;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  if (!written) return Fail(kWriteFailed, Reason(writeError));
+  if (!closed) return Fail(kWriteFailed, Reason(errno));
+  return true;
+}
+
+}  // namespace libtavrinfile

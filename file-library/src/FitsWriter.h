@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FitsHeaderData.h"
+#include "IFileWriterAttributesProvider.h"
+
+namespace libtavrinfile {
+
+// Writes one frame as one FITS file: a primary header of 80-character cards
+// padded with blanks to 2880 bytes, then the 16-bit data array (stored as
+// signed values v - 32768, big-endian, with BZERO 32768 so that readers get
+// the unsigned values back) zero-padded to a multiple of 2880 bytes.
+//
+// Nothing is thrown: Write returns false and ErrorText() starts with
+// "Failed to open FITS file for writing." or "Failed to write FITS file.".
+//
+// Calling order: create; FillFitsHeader on GetHeaderData(); Write; destroy.
+class FitsWriter {
+ public:
+  static constexpr size_t kBlockSize = 2880;
+  static constexpr size_t kCardSize = 80;
+  // Larger images are refused before anything is allocated.
+  static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
+  // The provider is not owned; the writer keeps it for its caller.
+  FitsWriter(std::string path, IFileWriterAttributesProvider* provider);
+  FitsWriter(const FitsWriter&) = delete;
+  FitsWriter& operator=(const FitsWriter&) = delete;
+  virtual ~FitsWriter();
+
+  FitsHeaderData& GetHeaderData() { return *header_; }
+  IFileWriterAttributesProvider* Provider() const { return provider_; }
+  std::string GetPath() const { return path_; }
+
+  // Creates (or truncates) the file and writes header and data. `pixels`
+  // holds NAXIS1 x NAXIS2 values; the buffer's last row is written first.
+  // The header must give BITPIX 16 and positive sizes. A file that fails
+  // part-way stays on disk as far as it was written.
+  bool Write(const uint16_t* pixels);
+  // The same, converting the data in `scratch`, which keeps its memory for
+  // the next file: a series of files then allocates once.
+  bool Write(const uint16_t* pixels, std::vector<uint8_t>& scratch);
+
+  const std::string& ErrorText() const { return errorText_; }
+
+  // The header block: the cards in their fixed order (empty text values
+  // left out), END, and blanks up to 2880 bytes.
+  static std::string HeaderCards(const FitsHeaderData& header);
+  // One 80-character card. An empty value gives the keyword-only form; a
+  // non-empty comment selects the number form (value right-aligned in 20
+  // columns, cut to 20), an empty one the text form (value quoted, cut to
+  // 68; a cut through a doubled quote drops its half). The comment's own
+  // text is not written.
+  static std::string FormatCard(const std::string& keyword, const std::string& value, const std::string& comment);
+  // Quotes doubled, then everything outside 0x20..0x7E dropped.
+  static std::string SanitizeValue(const std::string& value);
+  // The data block of a width x height image: rows in reverse order, each
+  // pixel as the big-endian bytes of (v + 32768) mod 65536, zero-padded to a
+  // multiple of 2880 bytes. `out` is resized as needed.
+  static void ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out);
+
+ private:
+  static void WriteCard(std::string& block, const std::string& keyword, const std::string& value,
+                        const std::string& comment);
+  bool Fail(const std::string& message, const std::string& reason);
+
+  IFileWriterAttributesProvider* provider_;  // not owned
+  std::unique_ptr<FitsHeaderData> header_;
+  std::string path_;
+  std::string errorText_;
+};
+
+}  // namespace libtavrinfile

@@ -1,0 +1,156 @@
+#pragma once
+
+// Shared by the export tests: recordings built byte by byte and opened with
+// the real reader, a temp folder, the bytes of written files, and the
+// external readers (ffprobe, fitsverify, astropy) that judge them.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AdvExportStrategy.h"
+#include "AdvFile.h"
+#include "AdvFileBuilder.h"
+#include "FileAccess.h"
+
+namespace exporttest {
+
+using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvFileSpec;
+using libtavrinfile::AdvFrameSpec;
+
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tavrin-export-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t offset, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes.at(offset + static_cast<size_t>(i));
+  return value;
+}
+
+// Runs a shell command; its standard output and error together, and its exit status.
+struct CommandOutput {
+  int status = -1;
+  std::string text;
+};
+
+inline CommandOutput RunCommand(const std::string& command) {
+  CommandOutput result;
+  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, got);
+  const int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// The external checkers are installed by scripts/install-deps.sh; a missing
+// one fails the test rather than skipping it.
+inline bool ToolAvailable(const std::string& name) { return RunCommand("command -v " + name).status == 0; }
+#define REQUIRE_TOOL(name) \
+  ASSERT_TRUE(::exporttest::ToolAvailable(name)) << name << " is missing; run scripts/install-deps.sh"
+
+inline const char* kSystemPython = "/usr/bin/python3";
+
+inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Frame n of a w x h test recording: distinct values in every row and
+// column, the extremes 0 and 65535 included.
+inline std::vector<uint16_t> FramePixels(uint32_t width, uint32_t height, int n) {
+  std::vector<uint16_t> pixels(size_t{width} * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      pixels[size_t{y} * width + x] = static_cast<uint16_t>(1000u * y + 37u * x + 101u * static_cast<uint32_t>(n) + 3u);
+    }
+  }
+  pixels.front() = 0;
+  pixels.back() = 65535;
+  return pixels;
+}
+
+constexpr int64_t kFirstStart = 511'220'225'120'000'000;  // 2026-03-14 21:37:05.120 UTC
+constexpr int64_t kInterval = 40'000'000;                 // 25 frames per second
+constexpr uint32_t kExposure = 40'000'000;
+
+// `frames` raw 16-bit frames, 40 ms apart, each exposed 40 ms (mid-exposure
+// 20 ms after the start).
+inline AdvFileSpec RecordingSpec(uint32_t width, uint32_t height, int frames) {
+  AdvFileSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.statusTags = {{"Gain", 4}};
+  spec.systemMetadata = {{"AUTHOR", "A. Observer"},
+                         {"CAMERA-MODEL", "Test Cam"},
+                         {"TELESCOPE", "Scope 200"},
+                         {"OBJNAME", "O'Brien"}};
+  for (int n = 0; n < frames; ++n) {
+    AdvFrameSpec frame;
+    frame.startTimestamp = kFirstStart + n * kInterval;
+    frame.midTimestamp = frame.startTimestamp + kExposure / 2;
+    frame.exposure = kExposure;
+    frame.payload = AdvFileBuilder::RawPayload16(FramePixels(width, height, n));
+    spec.frames.push_back(frame);
+  }
+  return spec;
+}
+
+// A recording written to disk and opened with the real reader, as the
+// player holds it.
+struct Source {
+  std::string path;
+  FileAccess access;
+  AdvFile file;
+
+  bool Open(const AdvFileSpec& spec, const std::string& where) {
+    path = where;
+    if (!AdvFileBuilder::Build(spec).WriteTo(path)) return false;
+    return access.OpenForReading(path) && file.ReadHeader(access).ok();
+  }
+};
+
+// Start, then ExportNextFrame until it returns non-zero; that value.
+inline int32_t ExportRange(libtavrinfile::AdvExportStrategy& strategy, Source& source, const std::string& target,
+                           uint32_t first, uint32_t last, libtavrinfile::IFramePreprocessor* preprocessor = nullptr,
+                           int32_t timeScale = 1) {
+  const int32_t started =
+      strategy.Start(&source.file, &source.access, source.path, target, first, last, preprocessor, timeScale);
+  if (started < 0) return started;
+  int32_t status = 0;
+  // One call per frame and one to finish; a strategy that never ends fails.
+  for (uint32_t calls = 0; calls <= last - first + 2 && status == 0; ++calls) status = strategy.ExportNextFrame();
+  return status;
+}
+
+}  // namespace exporttest

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AdvExportStrategyFits.h"
+#include "ExportTestSupport.h"
+#include "FillFitsHeader.h"
+#include "FitsSequenceWriter.h"
+#include "FitsWriter.h"
+
+namespace {
+
+using exporttest::ExportRange;
+using exporttest::ReadBytes;
+using exporttest::RecordingSpec;
+using exporttest::Source;
+using exporttest::TempDir;
+using libtavrinfile::AdvExportStrategy;
+using libtavrinfile::AdvExportStrategyFits;
+using libtavrinfile::FitsSequenceWriter;
+using libtavrinfile::FitsWriter;
+
+std::string Padded(const std::string& card) { return card + std::string(80 - card.size(), ' '); }
+
+// The header's cards up to END, without their blank padding.
+std::vector<std::string> Cards(const std::vector<uint8_t>& file) {
+  std::vector<std::string> cards;
+  for (size_t at = 0; at + 80 <= file.size() && at < 2880; at += 80) {
+    std::string card(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + 80));
+    card.erase(card.find_last_not_of(' ') + 1);
+    cards.push_back(card);
+    if (card == "END") break;
+  }
+  return cards;
+}
+
+std::string CardValue(const std::vector<std::string>& cards, const std::string& keyword) {
+  for (const std::string& card : cards) {
+    if (card.compare(0, 8, Padded(keyword).substr(0, 8)) == 0) return card.substr(10);
+  }
+  return "<absent>";
+}
+
+TEST(FitsCardTest, ValueForms) {
+  struct Case {
+    const char* name;
+    std::string keyword, value, comment, card;
+  };
+  const std::string seventy(70, 'v');
+  const std::string twentyFive = "1234567890123456789012345";
+  const Case cases[] = {
+      {"number", "NAXIS1", "640", " ", "NAXIS1  =                  640 /"},
+      {"number cut to 20", "BZERO", twentyFive, " ", "BZERO   = 12345678901234567890 /"},
+      {"text", "TELESCOP", "Scope 200", "", "TELESCOP= 'Scope 200'"},
+      {"quote doubled", "OBJECT", "O'Brien", "", "OBJECT  = 'O''Brien'"},
+      {"text cut to 68", "OBJECT", seventy, "", "OBJECT  = '" + seventy.substr(0, 68) + "'"},
+      {"cut through a doubled quote", "OBJECT", std::string(67, 'q') + "'", "", "OBJECT  = '" + std::string(67, 'q') + "'"},
+      {"control characters dropped", "OBSERVER", "A\tB\x01" "C\x7f" "D\xe9", "", "OBSERVER= 'ABCD'"},
+      {"only control characters", "OBJECT", "\x01\x02\n", "", "OBJECT  = ''"},
+      {"keyword only", "END", "", "", "END"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string card = FitsWriter::FormatCard(c.keyword, c.value, c.comment);
+    EXPECT_EQ(card, Padded(c.card));
+  }
+}
+
+class FitsWriterTest : public ::testing::Test {
+ protected:
+  // Writes a width x height image with BITPIX 16 and no provider.
+  bool WriteImage(const std::string& path, int32_t width, int32_t height, const std::vector<uint16_t>& pixels,
+                  FitsWriter** keep = nullptr) {
+    writer_ = std::make_unique<FitsWriter>(path, nullptr);
+    libtavrinfile::FillFitsHeader(writer_->GetHeaderData(), width, height, nullptr);
+    if (keep != nullptr) *keep = writer_.get();
+    return writer_->Write(pixels.data());
+  }
+
+  TempDir dir_;
+  std::unique_ptr<FitsWriter> writer_;
+};
+
+TEST_F(FitsWriterTest, DataIsBigEndianOffsetRowsReversedAndPadded) {
+  const std::string path = dir_.File("two.fit");
+  // Buffer rows: {0, 32768} then {65535, 1}; the last row is written first.
+  ASSERT_TRUE(WriteImage(path, 2, 2, {0, 32768, 65535, 1})) << writer_->ErrorText();
+  const std::vector<uint8_t> file = ReadBytes(path);
+  ASSERT_EQ(file.size(), 5760u);
+  const std::vector<uint8_t> data(file.begin() + 2880, file.begin() + 2888);
+  EXPECT_EQ(data, (std::vector<uint8_t>{0x7F, 0xFF, 0x80, 0x01, 0x80, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(std::count(file.begin() + 2888, file.end(), 0), 2872);
+
+  const std::vector<std::string> cards = Cards(file);
+  EXPECT_EQ(cards, (std::vector<std::string>{"SIMPLE  =                    T /", "BITPIX  =                   16 /",
+                                             "NAXIS   =                    2 /", "NAXIS1  =                    2 /",
+                                             "NAXIS2  =                    2 /", "BSCALE  =                  1.0 /",
+                                             "BZERO   =                32768 /", "END"}));
+  EXPECT_EQ(std::count(file.begin() + 8 * 80, file.begin() + 2880, ' '), 2880 - 8 * 80);
+}
+
+TEST_F(FitsWriterTest, DataOfExactlyOneBlockGetsNoPadding) {
+  const std::string path = dir_.File("block.fit");
+  ASSERT_TRUE(WriteImage(path, 40, 36, std::vector<uint16_t>(40 * 36, 7)));
+  EXPECT_EQ(std::filesystem::file_size(path), 5760u);
+}
+
+TEST_F(FitsWriterTest, ReusedScratchDoesNotLeakAnEarlierImageIntoThePadding) {
+  std::vector<uint8_t> scratch;
+  FitsWriter big(dir_.File("big.fit"), nullptr);
+  libtavrinfile::FillFitsHeader(big.GetHeaderData(), 50, 40, nullptr);
+  ASSERT_TRUE(big.Write(std::vector<uint16_t>(2000, 0x1234).data(), scratch));
+  FitsWriter small(dir_.File("small.fit"), nullptr);
+  libtavrinfile::FillFitsHeader(small.GetHeaderData(), 2, 1, nullptr);
+  ASSERT_TRUE(small.Write(std::vector<uint16_t>{1, 2}.data(), scratch));
+  const std::vector<uint8_t> file = ReadBytes(dir_.File("small.fit"));
+  ASSERT_EQ(file.size(), 5760u);
+  EXPECT_EQ(std::count(file.begin() + 2884, file.end(), 0), 2876);
+}
+
+TEST_F(FitsWriterTest, FailuresAreReportedWithTheirMessage) {
+  struct Case {
+    const char* name;
+    std::string path;
+    int32_t width;
+    std::string message;
+    bool fileCreated;
+  };
+  const Case cases[] = {
+      {"missing folder", dir_.File("none/x.fit"), 2, "Failed to open FITS file for writing.", false},
+      {"full device", "/dev/full", 2, "Failed to write FITS file.", true},
+      {"no image size", dir_.File("empty.fit"), 0, "Failed to write FITS file.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FitsWriter* writer = nullptr;
+    EXPECT_FALSE(WriteImage(c.path, c.width, 2, {1, 2, 3, 4}, &writer));
+    EXPECT_EQ(writer->ErrorText().rfind(c.message, 0), 0u) << writer->ErrorText();
+    EXPECT_EQ(std::filesystem::exists(c.path), c.fileCreated);
+  }
+}
+
+TEST(FitsSequenceNames, FrameNumberReplacesEveryTag) {
+  struct Case {
+    std::string pattern;
+    int64_t number;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"/data/exported_video-[FRAMENR].fit", 1, "/data/exported_video-00001.fit"},
+      {"/data/exported_video-[FRAMENR].fit", 3, "/data/exported_video-00003.fit"},
+      {"[FRAMENR]/f[FRAMENR].fit", 42, "00042/f00042.fit"},
+      {"f[FRAMENR].fit", 100000, "f100000.fit"},
+      {"plain.fit", 7, "plain.fit"},
+      {"[FRAMENR[FRAMENR]]", 5, "[FRAMENR00005]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitsSequenceWriter::FileNameFor(c.pattern, c.number), c.name) << c.pattern;
+  }
+}
+
+class FitsExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(source_.Open(RecordingSpec(kW, kH, 4), dir_.File("source.adv"))); }
+
+  static constexpr uint32_t kW = 7;
+  static constexpr uint32_t kH = 5;
+  TempDir dir_;
+  Source source_;
+  std::string pattern_ = dir_.File("exported_video-[FRAMENR].fit");
+};
+
+TEST_F(FitsExportTest, FitsverifyAndAstropyReadTheFrames) {
+  REQUIRE_TOOL("fitsverify");
+  REQUIRE_TOOL(exporttest::kSystemPython);
+  AdvExportStrategyFits strategy;
+  strategy.SetIdentityPixelMapping();
+  // Frames 2 to 4 of the source become files 00001 to 00003.
+  ASSERT_EQ(ExportRange(strategy, source_, pattern_, 2, 4), AdvExportStrategy::kRangeComplete)
+      << strategy.LastErrorText();
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("exported_video-00004.fit")));
+
+  std::string paths;
+  std::string expected;
+  for (int file = 1; file <= 3; ++file) {
+    SCOPED_TRACE(file);
+    const std::string path = FitsSequenceWriter::FileNameFor(pattern_, file);
+    const exporttest::CommandOutput verify = exporttest::RunCommand("fitsverify -q " + exporttest::Quoted(path));
+    EXPECT_EQ(verify.status, 0) << verify.text;
+    EXPECT_EQ(verify.text.rfind("verification OK", 0), 0u) << verify.text;
+    paths += " " + exporttest::Quoted(path);
+    // Unsigned values, 5 rows of 7, the first data row the frame's first row.
+    expected += "u 5 7";
+    for (uint16_t v : exporttest::FramePixels(kW, kH, file)) expected += " " + std::to_string(v);
+    expected += "\n";
+  }
+  const exporttest::CommandOutput read = exporttest::RunCommand(
+      std::string(exporttest::kSystemPython) +
+      " -c \"import sys; from astropy.io import fits\n"
+      "for p in sys.argv[1:]:\n"
+      "  d = fits.getdata(p); print(d.dtype.kind, d.shape[0], d.shape[1], ' '.join(str(int(v)) for v in d.flatten()))\"" +
+      paths);
+  ASSERT_EQ(read.status, 0) << read.text;
+  EXPECT_EQ(read.text, expected);
+}
+
+TEST_F(FitsExportTest, HeaderCarriesAttributesDateAndExposure) {
+  AdvExportStrategyFits strategy;
+  ASSERT_EQ(ExportRange(strategy, source_, pattern_, 1, 2), AdvExportStrategy::kRangeComplete);
+  const std::vector<std::string> cards = Cards(ReadBytes(FitsSequenceWriter::FileNameFor(pattern_, 2)));
+  ASSERT_EQ(cards.size(), 14u);
+  EXPECT_EQ(cards[7], "OBJECT  = 'O''Brien'");
+  EXPECT_EQ(cards[8], "TELESCOP= 'Scope 200'");
+  EXPECT_EQ(cards[9], "INSTRUME= 'Test Cam'");
+  EXPECT_EQ(cards[10], "OBSERVER= 'A. Observer'");
+  // The second file describes the second frame, 40 ms after the first.
+  EXPECT_EQ(cards[11], "DATE-OBS= '2026-03-14T21:37:05.160'");
+  EXPECT_EQ(cards[12], "EXPTIME = '0.040000000'");
+  EXPECT_EQ(cards[13], "END");
+}
+
+// DATE-OBS and EXPTIME of frames with chosen start times and exposures,
+// in files of a recording without any metadata.
+TEST(FitsExportDates, DateAndExposureTexts) {
+  struct Case {
+    int64_t start;
+    uint32_t exposure;
+    std::string date;
+    std::string exptime;
+  };
+  constexpr int64_t kSecond = 1'000'000'000;
+  const Case cases[] = {
+      {0, 40'000'000, "'2010-01-01T00:00:00.000'", "'0.040000000'"},
+      {68'169'600 * kSecond + 5'999'999, 1'500'000'000, "'2012-02-29T00:00:00.005'", "'1.500000000'"},
+      {1'546'297'199 * kSecond + 999'999'999, 1, "'2058-12-31T22:59:59.999'", "'0.000000001'"},
+      {1'546'297'200 * kSecond, 0, "<absent>", "'0.000000000'"},
+      {-1, 4'294'967'295u, "<absent>", "'4.294967295'"},
+  };
+  TempDir dir;
+  exporttest::AdvFileSpec spec = RecordingSpec(2, 2, static_cast<int>(std::size(cases)));
+  spec.systemMetadata.clear();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    spec.frames[i].startTimestamp = cases[i].start;
+    spec.frames[i].exposure = cases[i].exposure;
+  }
+  Source source;
+  ASSERT_TRUE(source.Open(spec, dir.File("dates.adv")));
+  AdvExportStrategyFits strategy;
+  const std::string pattern = dir.File("d[FRAMENR].fit");
+  ASSERT_EQ(ExportRange(strategy, source, pattern, 1, static_cast<uint32_t>(std::size(cases))),
+            AdvExportStrategy::kRangeComplete);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<std::string> cards = Cards(ReadBytes(FitsSequenceWriter::FileNameFor(pattern, int64_t(i) + 1)));
+    EXPECT_EQ(CardValue(cards, "DATE-OBS"), cases[i].date);
+    EXPECT_EQ(CardValue(cards, "EXPTIME"), cases[i].exptime);
+    // Without metadata: the seven fixed cards, DATE-OBS when dated, EXPTIME, END.
+    EXPECT_EQ(cards.size(), cases[i].date == "<absent>" ? 9u : 10u);
+  }
+}
+
+TEST_F(FitsExportTest, WriteFailureBecomesAFailureCodeWithTheFitsText) {
+  AdvExportStrategyFits strategy;
+  const std::string pattern = dir_.File("missing/f-[FRAMENR].fit");
+  ASSERT_EQ(strategy.Start(&source_.file, &source_.access, source_.path, pattern, 1, 4, nullptr, 1), 0);
+  EXPECT_EQ(strategy.ExportNextFrame(), AdvExportStrategy::kFail);
+  EXPECT_EQ(strategy.LastErrorText().rfind("Failed to open FITS file for writing.", 0), 0u) << strategy.LastErrorText();
+  // The series has ended: no further frame is written.
+  std::filesystem::create_directories(dir_.File("missing"));
+  EXPECT_LT(strategy.ExportNextFrame(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing/f-00002.fit")));
+}
+
+TEST_F(FitsExportTest, PatternThatNamesTheSourceIsRefusedBeforeWriting) {
+  TempDir dir;
+  Source numbered;
+  ASSERT_TRUE(numbered.Open(RecordingSpec(3, 2, 4), dir.File("take-00003.adv")));
+  const std::vector<uint8_t> before = ReadBytes(numbered.path);
+  AdvExportStrategyFits strategy;
+  EXPECT_EQ(strategy.Start(&numbered.file, &numbered.access, numbered.path, dir.File("take-[FRAMENR].adv"), 1, 4,
+                           nullptr, 1),
+            AdvExportStrategy::kAccessDenied);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("take-00001.adv")));
+  EXPECT_EQ(ReadBytes(numbered.path), before);
+}
+
+}  // namespace
