@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  fitsverify python3-astropy libcfitsio-dev
 )
 
 missing=()
