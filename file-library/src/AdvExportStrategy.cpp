@@ -1,6 +1,7 @@
 #include "AdvExportStrategy.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "AdvFile.h"
@@ -226,16 +227,12 @@ uint64_t AdvExportStrategy::ExportedFrameTicks() const {
 }
 
 void AdvExportStrategy::MapPixels(const uint16_t* source, uint16_t* target, size_t count) const {
+  if (identityMapping_) {
+    std::memcpy(target, source, count * sizeof(uint16_t));
+    return;
+  }
   const uint16_t* map = pixelMap_.get();
   for (size_t i = 0; i < count; ++i) target[i] = map[source[i]];
-}
-
-void AdvExportStrategy::MapPixelsRowsReversed(const uint16_t* source, uint16_t* target) const {
-  const size_t width = Width();
-  const size_t height = Height();
-  for (size_t row = 0; row < height; ++row) {
-    MapPixels(source + (height - 1 - row) * width, target + row * width, width);
-  }
 }
 
 }  // namespace libtavrinfile

@@ -137,10 +137,9 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   uint32_t* FrameBuffer() { return frameBuffer_.data(); }
   uint16_t* FrameBuffer16() { return reinterpret_cast<uint16_t*>(frameBuffer_.data()); }
   bool IdentityMapping() const { return identityMapping_; }
-  // Each of `count` values through the mapping table: one lookup a pixel.
+  // Each of `count` values through the mapping table: one lookup a pixel
+  // (a plain copy for the identity mapping).
   void MapPixels(const uint16_t* source, uint16_t* target, size_t count) const;
-  // The frame through the mapping table with its rows in reverse order.
-  void MapPixelsRowsReversed(const uint16_t* source, uint16_t* target) const;
 
   // Records why the export failed and returns `code`.
   int32_t Fail(int32_t code, const std::string& text);

@@ -57,6 +57,7 @@ bool AdvExportStrategyFits::TargetIsSource() const {
 int32_t AdvExportStrategyFits::OpenTarget() {
   writer_ = std::make_unique<FitsSequenceWriter>(this);
   writer_->Configure(TargetPath(), Width(), Height(), 16);
+  writer_->SetBufferRows(FitsWriter::BufferRows::kFirstRowFirst);
   if (!writer_->StartRecording()) return Fail(kFail, writer_->ErrorText());
   return kSuccess;
 }
@@ -64,12 +65,17 @@ int32_t AdvExportStrategyFits::OpenTarget() {
 int32_t AdvExportStrategyFits::WriteFrame() {
   const AdvFrame* frame = ExportedFrame();
   if (frame == nullptr) return Fail(kFail, "The frame read has no image");
-  // The FITS writer stores the buffer's last row first; handing it the rows
-  // reversed makes each file start with the frame's first row.
   const std::string fileName = FitsSequenceWriter::FileNameFor(TargetPath(), int64_t{writer_->GetFrameCount()} + 1);
   if (FileAccess::SameFile(SourcePath(), fileName)) return Fail(kAccessDenied, fileName + " is the source file itself");
-  uint16_t* pixels = FrameBuffer16();
-  MapPixelsRowsReversed(frame->pixels.data(), pixels);
+  // The frame goes to the writer with its rows in their own order (the
+  // writer was told so): reversing them here only for the writer to reverse
+  // them back would cost a pass over every frame. Values kept as recorded
+  // need no copy at all.
+  const uint16_t* pixels = frame->pixels.data();
+  if (!IdentityMapping()) {
+    MapPixels(frame->pixels.data(), FrameBuffer16(), size_t{Width()} * Height());
+    pixels = FrameBuffer16();
+  }
   if (!writer_->AddFrame(pixels, frame->dataLength, ExportedFrameTicks())) return Fail(kFail, writer_->ErrorText());
   return kSuccess;
 }

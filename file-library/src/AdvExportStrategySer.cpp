@@ -21,8 +21,12 @@ int32_t AdvExportStrategySer::OpenTarget() {
 int32_t AdvExportStrategySer::WriteFrame() {
   const AdvFrame* frame = ExportedFrame();
   if (frame == nullptr) return Fail(kFail, "The frame read has no image");
-  uint16_t* pixels = FrameBuffer16();
-  MapPixels(frame->pixels.data(), pixels, size_t{Width()} * Height());
+  // Values kept as recorded need no copy: the frame goes out as read.
+  const uint16_t* pixels = frame->pixels.data();
+  if (!IdentityMapping()) {
+    MapPixels(frame->pixels.data(), FrameBuffer16(), size_t{Width()} * Height());
+    pixels = FrameBuffer16();
+  }
   if (!writer_->AddFrame(pixels, frame->dataLength, ExportedFrameTicks())) return Fail(kFail, writer_->ErrorText());
   return kSuccess;
 }

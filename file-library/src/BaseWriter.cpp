@@ -14,6 +14,8 @@ namespace libtavrinfile {
 namespace {
 
 constexpr size_t kMaxStringLength = 32767;
+// Writes at least this large skip the collecting buffer.
+constexpr size_t kPendingCapacity = size_t{64} << 10;
 
 std::string SystemReason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
@@ -43,6 +45,10 @@ bool BaseWriter::Open(const std::string& path, uint32_t width, uint32_t height, 
     output_.reset();
     return false;
   }
+  // This writer collects small writes itself; the stream's own buffer
+  // would only copy every frame once more.
+  std::setvbuf(output_->handle(), nullptr, _IONBF, 0);
+  pending_.reserve(kPendingCapacity);
   return true;
 }
 
@@ -86,6 +92,7 @@ void BaseWriter::OpenStatusCsv() {
 bool BaseWriter::CloseFiles() {
   bool ok = true;
   if (output_ != nullptr) {
+    FlushPending();
     errno = 0;
     if (!output_->Close()) {
       ok = false;
@@ -116,6 +123,24 @@ void BaseWriter::WriteBytes(const void* data, size_t count) {
     SetError("No output file is open");
     return;
   }
+  if (count >= kPendingCapacity) {
+    FlushPending();
+    WriteThrough(data, count);
+    return;
+  }
+  if (pending_.size() + count > kPendingCapacity) FlushPending();
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  pending_.insert(pending_.end(), bytes, bytes + count);
+}
+
+void BaseWriter::FlushPending() {
+  if (pending_.empty()) return;
+  WriteThrough(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+void BaseWriter::WriteThrough(const void* data, size_t count) {
+  if (Failed() || output_ == nullptr) return;
   errno = 0;
   output_->Write(data, count);
   // Taken at once, while errno still tells why.
@@ -157,6 +182,7 @@ void BaseWriter::WriteString(const std::string& text, bool omitLength) {
 
 int64_t BaseWriter::FlushAndTell() {
   if (output_ == nullptr || Failed()) return 0;
+  FlushPending();
   errno = 0;
   output_->Flush();
   if (output_->writeFailed()) {
@@ -168,6 +194,7 @@ int64_t BaseWriter::FlushAndTell() {
 
 void BaseWriter::PatchUInt32(int64_t position, uint32_t value) {
   if (output_ == nullptr || Failed()) return;
+  FlushPending();
   errno = 0;
   output_->PatchUInt32(position, value);
   if (output_->writeFailed()) SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FileAccess.h"
 #include "IFileWriterAttributesProvider.h"
@@ -99,6 +100,9 @@ class BaseWriter {
  private:
   void OpenStatusCsv();
   bool CloseFiles();
+  // Hands the collected small writes to the file.
+  void FlushPending();
+  void WriteThrough(const void* data, size_t count);
 
   IFileWriterAttributesProvider* provider_;  // not owned
   std::string statusCsvPath_;
@@ -108,6 +112,10 @@ class BaseWriter {
   uint32_t bitDepth_ = 0;
   std::unique_ptr<FileAccess> output_;
   std::string outputPath_;
+  // Header fields and index entries are collected here and written in
+  // blocks; frame data goes to the (unbuffered) file directly, so that no
+  // frame is copied on its way.
+  std::vector<uint8_t> pending_;
   bool recording_ = false;
   int32_t frameCount_ = 0;
   std::string errorText_;

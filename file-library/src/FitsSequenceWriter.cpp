@@ -50,7 +50,7 @@ bool FitsSequenceWriter::WriteFrameData(const void* data, uint32_t /*size*/, uin
     // EXPTIME belong to this file.
     FillFitsHeader(writer_->GetHeaderData(), static_cast<int32_t>(Width()), static_cast<int32_t>(Height()),
                    Provider());
-    written = writer_->Write(static_cast<const uint16_t*>(data), scratch_);
+    written = writer_->Write(static_cast<const uint16_t*>(data), scratch_, bufferRows_);
     if (!written) SetError(writer_->ErrorText());
   } catch (const std::bad_alloc&) {
     SetError("Failed to write FITS file. out of memory");

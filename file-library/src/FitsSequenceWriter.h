@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "BaseWriter.h"
+#include "FitsWriter.h"
 
 namespace libtavrinfile {
-
-class FitsWriter;
 
 // Turns the export's frame stream into a numbered series of FITS files, one
 // complete file per frame, named by replacing every "[FRAMENR]" of a pattern
@@ -34,6 +33,10 @@ class FitsSequenceWriter : public BaseWriter {
   bool Configure(const std::string& pattern, uint32_t width, uint32_t height, uint32_t bitDepth) override;
 
   const std::string& Pattern() const { return pattern_; }
+  // How the frames handed to AddFrame hold their rows; by default the
+  // frame's last row first. Either way each file starts with the frame's
+  // first row.
+  void SetBufferRows(FitsWriter::BufferRows rows) { bufferRows_ = rows; }
   // The file of frame `frameNumber` (counted from 1): every "[FRAMENR]" of
   // the pattern replaced, scanning from left to right.
   static std::string FileNameFor(const std::string& pattern, int64_t frameNumber);
@@ -41,13 +44,14 @@ class FitsSequenceWriter : public BaseWriter {
  protected:
   bool WriteHeader() override { return true; }
   // Writes the file of frame number GetFrameCount() + 1; `data` holds the
-  // frame's pixels with its last row first.
+  // frame's pixels, rows as SetBufferRows says.
   bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
   bool WriteTrailer() override { return !Failed(); }
 
  private:
   std::string pattern_;
   std::unique_ptr<FitsWriter> writer_;  // only while a frame is written
+  FitsWriter::BufferRows bufferRows_ = FitsWriter::BufferRows::kLastRowFirst;
   // The converted data of one file, kept from frame to frame.
   std::vector<uint8_t> scratch_;
 };

@@ -1,6 +1,7 @@
 #include "FitsWriter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,30 @@ void CutKeepingQuotesPaired(std::string& value, size_t width) {
   size_t quotes = 0;
   while (quotes < value.size() && value[value.size() - 1 - quotes] == '\'') ++quotes;
   if (quotes % 2 == 1) value.pop_back();
+}
+
+// `count` values as the big-endian bytes of v - 32768 (v with its top bit
+// flipped). This conversion is most of the cost of a FITS file, so on
+// little-endian hosts four values are flipped and byte-swapped at once in a
+// 64-bit word.
+void StoreBigEndianOffset(const uint16_t* source, uint8_t* bytes, size_t count) {
+  size_t x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kTopBits = 0x8000800080008000ull;
+    constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+    for (; x + 4 <= count; x += 4) {
+      uint64_t word;
+      std::memcpy(&word, source + x, sizeof word);
+      word ^= kTopBits;
+      word = ((word & kLowBytes) << 8) | ((word >> 8) & kLowBytes);
+      std::memcpy(bytes + 2 * x, &word, sizeof word);
+    }
+  }
+  for (; x < count; ++x) {
+    const auto stored = static_cast<uint16_t>(source[x] ^ 0x8000u);
+    bytes[2 * x] = static_cast<uint8_t>(stored >> 8);
+    bytes[2 * x + 1] = static_cast<uint8_t>(stored);
+  }
 }
 
 std::string Reason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
@@ -111,21 +136,17 @@ std::string FitsWriter::HeaderCards(const FitsHeaderData& header) {
   return block;
 }
 
-void FitsWriter::ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out) {
+void FitsWriter::ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out,
+                             BufferRows rows) {
   const size_t rowValues = static_cast<size_t>(width);
   const size_t dataSize = rowValues * static_cast<size_t>(height) * 2;
   const size_t total = PaddedSize(dataSize);
   if (out.size() != total) out.resize(total);
   uint8_t* target = out.data();
   for (int32_t row = 0; row < height; ++row) {
-    const uint16_t* source = pixels + static_cast<size_t>(height - 1 - row) * rowValues;
-    uint8_t* bytes = target + static_cast<size_t>(row) * rowValues * 2;
-    for (size_t x = 0; x < rowValues; ++x) {
-      // v - 32768 as a signed 16-bit value is v with its top bit flipped.
-      const uint16_t stored = static_cast<uint16_t>(source[x] ^ 0x8000u);
-      bytes[2 * x] = static_cast<uint8_t>(stored >> 8);
-      bytes[2 * x + 1] = static_cast<uint8_t>(stored);
-    }
+    const int32_t sourceRow = rows == BufferRows::kLastRowFirst ? height - 1 - row : row;
+    const uint16_t* source = pixels + static_cast<size_t>(sourceRow) * rowValues;
+    StoreBigEndianOffset(source, target + static_cast<size_t>(row) * rowValues * 2, rowValues);
   }
   // The buffer may hold an earlier, larger image: the padding is cleared.
   std::memset(target + dataSize, 0, total - dataSize);
@@ -141,7 +162,7 @@ bool FitsWriter::Write(const uint16_t* pixels) {
   return Write(pixels, scratch);
 }
 
-bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch) {
+bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch, BufferRows rows) {
   errorText_.clear();
   const int32_t width = header_->GetNaxis1();
   const int32_t height = header_->GetNaxis2();
@@ -157,7 +178,7 @@ bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch) {
   std::string headerBlock;
   try {
     headerBlock = HeaderCards(*header_);
-    ConvertData(pixels, width, height, scratch);
+    ConvertData(pixels, width, height, scratch, rows);
   } catch (const std::bad_alloc&) {
     return Fail(kWriteFailed, "out of memory");
   }

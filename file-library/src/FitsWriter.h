@@ -36,14 +36,20 @@ class FitsWriter {
   IFileWriterAttributesProvider* Provider() const { return provider_; }
   std::string GetPath() const { return path_; }
 
+  // How the pixel buffer holds the image's rows. The file always stores
+  // them in the order that puts the frame's first row first; a buffer that
+  // holds them bottom-up (as a display bitmap does) is reversed on the way.
+  enum class BufferRows { kLastRowFirst, kFirstRowFirst };
+
   // Creates (or truncates) the file and writes header and data. `pixels`
   // holds NAXIS1 x NAXIS2 values; the buffer's last row is written first.
   // The header must give BITPIX 16 and positive sizes. A file that fails
   // part-way stays on disk as far as it was written.
   bool Write(const uint16_t* pixels);
   // The same, converting the data in `scratch`, which keeps its memory for
-  // the next file: a series of files then allocates once.
-  bool Write(const uint16_t* pixels, std::vector<uint8_t>& scratch);
+  // the next file: a series of files then allocates once. With
+  // kFirstRowFirst the buffer's rows are written in their own order.
+  bool Write(const uint16_t* pixels, std::vector<uint8_t>& scratch, BufferRows rows = BufferRows::kLastRowFirst);
 
   const std::string& ErrorText() const { return errorText_; }
 
@@ -58,10 +64,12 @@ class FitsWriter {
   static std::string FormatCard(const std::string& keyword, const std::string& value, const std::string& comment);
   // Quotes doubled, then everything outside 0x20..0x7E dropped.
   static std::string SanitizeValue(const std::string& value);
-  // The data block of a width x height image: rows in reverse order, each
-  // pixel as the big-endian bytes of (v + 32768) mod 65536, zero-padded to a
-  // multiple of 2880 bytes. `out` is resized as needed.
-  static void ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out);
+  // The data block of a width x height image: rows in reverse order (in
+  // their own order for kFirstRowFirst), each pixel as the big-endian bytes
+  // of (v + 32768) mod 65536, zero-padded to a multiple of 2880 bytes. `out`
+  // is resized as needed.
+  static void ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out,
+                          BufferRows rows = BufferRows::kLastRowFirst);
 
  private:
   static void WriteCard(std::string& block, const std::string& keyword, const std::string& value,

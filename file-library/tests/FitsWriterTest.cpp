@@ -99,6 +99,14 @@ TEST_F(FitsWriterTest, DataIsBigEndianOffsetRowsReversedAndPadded) {
                                              "NAXIS2  =                    2 /", "BSCALE  =                  1.0 /",
                                              "BZERO   =                32768 /", "END"}));
   EXPECT_EQ(std::count(file.begin() + 8 * 80, file.begin() + 2880, ' '), 2880 - 8 * 80);
+
+  // A buffer that holds the rows top-down keeps their order.
+  std::vector<uint8_t> topDown;
+  FitsWriter::ConvertData(std::vector<uint16_t>{0, 32768, 65535, 1}.data(), 2, 2, topDown,
+                          FitsWriter::BufferRows::kFirstRowFirst);
+  ASSERT_EQ(topDown.size(), 2880u);
+  EXPECT_EQ(std::vector<uint8_t>(topDown.begin(), topDown.begin() + 8),
+            (std::vector<uint8_t>{0x80, 0x00, 0x00, 0x00, 0x7F, 0xFF, 0x80, 0x01}));
 }
 
 TEST_F(FitsWriterTest, DataOfExactlyOneBlockGetsNoPadding) {
