@@ -1,0 +1,9 @@
+#include "AppIcon.h"
+
+#include "AppResources.h"
+
+QIcon AppIcon::Get() {
+  AppResources::EnsureLoaded();
+  static const QIcon icon(QStringLiteral(":/icons/tavrin-video-tools.svg"));
+  return icon;
+}

@@ -1,0 +1,50 @@
+#include "CAboutDlg.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "AppIcon.h"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("About Tavrin Video Tools"));
+
+  auto* icon = new QLabel(this);
+  icon->setPixmap(AppIcon::Get().pixmap(64, 64));
+  icon->setAlignment(Qt::AlignTop);
+
+  auto* name = new QLabel(QStringLiteral("Tavrin Video Tools 1.2.6"), this);
+  name->setObjectName(QStringLiteral("productName"));
+  QFont larger = name->font();
+  larger.setPointSizeF(larger.pointSizeF() * 1.25);
+  larger.setWeight(QFont::DemiBold);
+  name->setFont(larger);
+  auto* purpose = new QLabel(
+      QStringLiteral("Plays, repairs and converts ADV recordings of occultations, planets and meteors."), this);
+  purpose->setWordWrap(true);
+  auto* credits = new QLabel(QStringLiteral("Built with Qt %1 by the Tavrin+CAM team.").arg(QLatin1String(qVersion())),
+                             this);
+
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(name);
+  texts->addSpacing(6);
+  texts->addWidget(purpose);
+  texts->addWidget(credits);
+  texts->addStretch();
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(18);
+  row->addWidget(icon);
+  row->addLayout(texts, 1);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(20, 20, 20, 14);
+  layout->addLayout(row);
+  layout->addSpacing(12);
+  layout->addWidget(buttons);
+  setFixedWidth(420);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <QObject>
+#include <QStringList>
+
+#include "CommandRouter.h"
+#include "ContextMenuManager.h"
+#include "ModelessDialogSlot.h"
+#include "RecentFileList.h"
+
+class CMainFrame;
+class COrbicastDoc;
+class COrbicastView;
+class IUserPrompt;
+class SingleDocTemplate;
+
+// The application: builds the main window with its document and view, opens
+// the file named on the command line, and handles the File, Tools and Help
+// commands that are not the window's or the document's own.
+class COrbicastApp : public QObject {
+  Q_OBJECT
+
+ public:
+  // Called with a tool dialog each time its command shows it, to hand over
+  // the current state.
+  using ToolDialogHandOver = std::function<void(QDialog&)>;
+
+  explicit COrbicastApp(IUserPrompt& prompt, QObject* parent = nullptr);
+  ~COrbicastApp() override;
+
+  // Start-up: settings, main window, welcome message, then the file named in
+  // `arguments` (program name first) or an empty document. False when the
+  // program should end at once, as when the command-line file cannot be
+  // opened.
+  bool InitInstance(const QStringList& arguments);
+
+  // Opens `path` into the document as File > Open does.
+  bool OpenDocumentFile(const QString& path);
+
+  // Makes a Tools command show the dialog `factory` makes, created on first
+  // use and kept. Until a dialog is registered its command stays disabled.
+  void RegisterToolDialog(int commandId, ModelessDialogSlot::Factory factory, ToolDialogHandOver handOver = {});
+
+  CMainFrame* mainFrame() const { return frame_.get(); }
+  COrbicastDoc* document() const { return document_.get(); }
+  COrbicastView* view() const { return view_; }
+  CommandRouter& commands() { return router_; }
+  RecentFileList& recentFiles() { return recentFiles_; }
+  const ContextMenuManager& contextMenus() const { return contextMenus_; }
+  QDialog* toolDialog(int commandId) const;
+
+ private:
+  void RegisterCommands();
+  void OnFileOpen();
+  void OnOpenRecentFile(int index);
+  void OnAppAbout();
+  void ShowToolDialog(int commandId);
+  void SaveRecentFiles() const;
+
+  struct ToolDialog {
+    std::unique_ptr<ModelessDialogSlot> slot;
+    ToolDialogHandOver handOver;
+  };
+
+  IUserPrompt& prompt_;
+  // Declared first so that it outlives the menus holding its actions.
+  CommandRouter router_;
+  RecentFileList recentFiles_;
+  ContextMenuManager contextMenus_;
+  std::unique_ptr<COrbicastDoc> document_;
+  // The frame owns the view; both go before the document they show.
+  std::unique_ptr<CMainFrame> frame_;
+  COrbicastView* view_ = nullptr;
+  std::unique_ptr<SingleDocTemplate> template_;
+  std::map<int, ToolDialog> toolDialogs_;
+};

@@ -1,0 +1,94 @@
+#include "COrbicastDoc.h"
+
+#include <QFile>
+
+#include "AdvFile.h"
+#include "AdvResult.h"
+#include "DocumentMessages.h"
+#include "FileAccess.h"
+#include "IUserPrompt.h"
+#include "NotificationService.h"
+#include "NotificationTopics.h"
+#include "WaitCursor.h"
+
+COrbicastDoc::COrbicastDoc(IUserPrompt& prompt)
+    : Document(prompt), fileAccess_(std::make_unique<FileAccess>()), advFile_(std::make_unique<AdvFile>()) {}
+
+COrbicastDoc::~COrbicastDoc() = default;
+
+bool COrbicastDoc::OnOpenDocument(const QString& path) {
+  // The standard step checks the file can be opened and then lets go of the
+  // previous file (DeleteContents closes its stream), so from here on nothing
+  // old is usable.
+  if (!Document::OnOpenDocument(path)) return false;
+
+  if (!fileAccess_->OpenForReading(QFile::encodeName(path).toStdString())) {
+    prompt().ShowMessageBox(DocumentMessages::OpeningFailed());
+    return false;
+  }
+  if (!ReadHeaderOrRecover()) {
+    fileAccess_->Close();
+    return false;
+  }
+  fileUsable_ = true;
+  if (!ReadFrame(0)) {
+    DeleteContents();
+    return false;
+  }
+  return true;
+}
+
+bool COrbicastDoc::ReadHeaderOrRecover() {
+  const AdvResult result = advFile_->ReadHeader(*fileAccess_);
+  if (result.ok()) return true;
+  return OfferIndexRecovery(result);
+}
+
+bool COrbicastDoc::OfferIndexRecovery(const AdvResult& headerResult) {
+  const DialogChoice choice = prompt().ShowTaskDialog(DocumentMessages::ReadingFailed(headerResult));
+  if (headerResult.code() != AdvResult::kIndexTablesMissing || choice == DialogChoice::kCancel) return false;
+
+  AdvResult rebuilt;
+  {
+    WaitCursor wait;
+    rebuilt = advFile_->RecoverIndex(*fileAccess_, choice == DialogChoice::kYes);
+  }
+  if (!rebuilt.ok()) return false;
+  prompt().ShowTaskDialog(DocumentMessages::RecoverySucceeded(static_cast<int64_t>(advFile_->mainIndex().size())));
+  return true;
+}
+
+bool COrbicastDoc::OnSaveDocument(const QString&) { return true; }
+
+void COrbicastDoc::DeleteContents() {
+  if (fileAccess_->isOpen()) fileAccess_->Close();
+  fileUsable_ = false;
+  currentFrameComplete_ = false;
+  UpdateAllViews();
+}
+
+bool COrbicastDoc::ReadFrame(int32_t frameIndex) {
+  if (!fileUsable_ || frameIndex < 0 || frameIndex >= frameCount()) return false;
+
+  const AdvResult result = advFile_->ReadFrame(*fileAccess_, frameIndex);
+  currentFrameComplete_ = result.ok();
+  if (!result.ok()) {
+    prompt().ShowMessageBox(DocumentMessages::ReadingFrameFailed(result));
+    return false;
+  }
+  currentFrameIndex_ = frameIndex;
+  libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);
+  return true;
+}
+
+int32_t COrbicastDoc::frameCount() const {
+  if (!fileUsable_) return 0;
+  // The count is stored unsigned; a count beyond the index type's range is
+  // cut, which only hides frames no index could reach anyway.
+  const uint32_t count = advFile_->frameCount();
+  return count > uint32_t{INT32_MAX} ? INT32_MAX : static_cast<int32_t>(count);
+}
+
+const AdvFrame* COrbicastDoc::currentFrame() const {
+  return fileUsable_ && currentFrameComplete_ ? advFile_->currentFrame() : nullptr;
+}

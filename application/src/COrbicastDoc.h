@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Document.h"
+
+class AdvFile;
+class AdvFrame;
+class AdvResult;
+class FileAccess;
+
+// The open ADV recording. One file handle and one reader serve every file
+// the program opens; reading a frame makes it the reader's current frame and
+// announces "FrameChangeed" on the notification bus.
+//
+// After a failed open or a New the document holds no usable file: frame
+// requests fail quietly until the next successful open. After a failed frame
+// read the reader's frame is incomplete, and currentFrame() withholds it.
+class COrbicastDoc : public Document {
+ public:
+  explicit COrbicastDoc(IUserPrompt& prompt);
+  ~COrbicastDoc() override;
+
+  // Opens `path`, offering to rebuild a missing index table; true when the
+  // file is open and its first frame has been read. Every failure has been
+  // reported to the user when this returns.
+  bool OnOpenDocument(const QString& path) override;
+  // Writes nothing: the document holds nothing of its own to store. A
+  // repaired recording is saved by exporting it.
+  bool OnSaveDocument(const QString& path) override;
+  void DeleteContents() override;
+
+  // Reads frame `frameIndex` (from 0) and makes it current. An index outside
+  // the file, or no usable file, fails without a message; a read error is
+  // reported to the user.
+  bool ReadFrame(int32_t frameIndex);
+
+  bool hasUsableFile() const { return fileUsable_; }
+  // Frames of the usable file, 0 without one.
+  int32_t frameCount() const;
+  // Index of the frame read last with success.
+  int32_t currentFrameIndex() const { return currentFrameIndex_; }
+  // The current frame if it was read completely from the usable file.
+  const AdvFrame* currentFrame() const;
+
+  AdvFile& advFile() const { return *advFile_; }
+  FileAccess& fileAccess() const { return *fileAccess_; }
+
+ private:
+  bool ReadHeaderOrRecover();
+  bool OfferIndexRecovery(const AdvResult& headerResult);
+
+  std::unique_ptr<FileAccess> fileAccess_;
+  std::unique_ptr<AdvFile> advFile_;
+  int32_t currentFrameIndex_ = 0;
+  bool fileUsable_ = false;
+  bool currentFrameComplete_ = false;
+};

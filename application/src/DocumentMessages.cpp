@@ -1,0 +1,59 @@
+#include "DocumentMessages.h"
+
+#include <string>
+
+#include "AdvResult.h"
+
+namespace {
+
+constexpr int kTaskDialogWidth = 180;
+
+// The library's texts are ASCII; each byte becomes one character.
+QString Widened(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+
+TaskDialogRequest TaskDialogFor(const QString& title, const QString& instruction, const QString& content,
+                                DialogIcon icon, DialogButtons buttons) {
+  TaskDialogRequest request;
+  request.windowTitle = title;
+  request.mainInstruction = instruction;
+  request.content = content;
+  request.icon = icon;
+  request.buttons = buttons;
+  request.widthDialogUnits = kTaskDialogWidth;
+  request.hyperlinksEnabled = true;
+  request.commandLinks = true;
+  request.owner = DialogOwner::kActiveWindow;
+  return request;
+}
+
+}  // namespace
+
+MessageBoxRequest DocumentMessages::OpeningFailed() {
+  return {QStringLiteral("Opening the file failed."), QStringLiteral("Error"), DialogIcon::kError,
+          DialogButtons::kOk, DialogOwner::kNone};
+}
+
+TaskDialogRequest DocumentMessages::ReadingFailed(const AdvResult& result) {
+  const bool indexMissing = result.code() == AdvResult::kIndexTablesMissing;
+  std::string content = std::string("Reason: ") + result.Message();
+  if (indexMissing) {
+    content += "\n\nIt may be possible to recover the index table.\n\n";
+    content += "There's a fast method (trying to skip frame data) and a slower method. ";
+    content += "We recommend to try the fast method first, and if it fails, try again with the slow method.\n\n";
+    content += "Click 'Yes' for the fast or 'No' for the slow recovery method, or cancel to abort.";
+  }
+  return TaskDialogFor(QStringLiteral("Error"), QStringLiteral("Reading the file failed."), Widened(content),
+                       DialogIcon::kError, indexMissing ? DialogButtons::kYesNoCancel : DialogButtons::kOk);
+}
+
+TaskDialogRequest DocumentMessages::RecoverySucceeded(int64_t frameCount) {
+  const std::string content = std::to_string(frameCount) +
+                              " frames have been found. Export as ADV from the File menu to save the repaired ADV file.";
+  return TaskDialogFor(QStringLiteral("Success"), QStringLiteral("Recovering the index table succeeded."),
+                       Widened(content), DialogIcon::kInformation, DialogButtons::kOk);
+}
+
+MessageBoxRequest DocumentMessages::ReadingFrameFailed(const AdvResult& result) {
+  return {QStringLiteral("Reading a frame from the file failed.\nReason: ") + QString::fromLatin1(result.Message()),
+          QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk, DialogOwner::kNone};
+}

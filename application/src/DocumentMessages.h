@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "MessageBoxRequest.h"
+#include "TaskDialogRequest.h"
+
+class AdvResult;
+
+// The messages of opening a recording and reading its frames, word for word
+// as users and their support threads know them.
+class DocumentMessages {
+ public:
+  // The file could not be opened as a stream.
+  static MessageBoxRequest OpeningFailed();
+  // The header or index could not be read; for a missing index table the
+  // content explains the two recovery methods and the buttons are Yes (fast),
+  // No (slow) and Cancel.
+  static TaskDialogRequest ReadingFailed(const AdvResult& result);
+  // The index table was rebuilt and holds `frameCount` entries.
+  static TaskDialogRequest RecoverySucceeded(int64_t frameCount);
+  // A frame could not be read.
+  static MessageBoxRequest ReadingFrameFailed(const AdvResult& result);
+};

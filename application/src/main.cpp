@@ -1,0 +1,30 @@
+// Tavrin Video Tools: opens, plays and converts ADV astronomical recordings.
+
+#include <cstdio>
+
+#include <QApplication>
+
+#include "AppIdentity.h"
+#include "COrbicastApp.h"
+#include "CommandLineInfo.h"
+#include "WidgetUserPrompt.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(AppIdentity::kTitle);
+  QApplication::setOrganizationName(AppIdentity::kCompany);
+  QApplication::setApplicationVersion(AppIdentity::kVersion);
+
+  const CommandLineInfo commandLine = CommandLineInfo::Parse(QApplication::arguments());
+  if (commandLine.showHelp || commandLine.showVersion) {
+    const QString text = commandLine.showHelp ? CommandLineInfo::HelpText(QStringLiteral("tavrin-video-tools"))
+                                              : AppIdentity::kTitle + QLatin1Char(' ') + AppIdentity::kVersion + '\n';
+    std::fputs(qPrintable(text), stdout);
+    return 0;
+  }
+
+  WidgetUserPrompt prompt;
+  COrbicastApp app(prompt);
+  if (!app.InitInstance(QApplication::arguments())) return 1;
+  return QApplication::exec();
+}

@@ -1,0 +1,54 @@
+#include "CommandRouter.h"
+
+#include <QAction>
+
+#include "CommandCatalog.h"
+#include "ToolBarIcons.h"
+
+CommandRouter::CommandRouter(QObject* parent) : QObject(parent) {}
+
+CommandRouter::~CommandRouter() = default;
+
+QAction* CommandRouter::Action(int id) {
+  auto found = actions_.find(id);
+  if (found != actions_.end()) return found->second;
+  QAction* action = CreateAction(id);
+  actions_.emplace(id, action);
+  return action;
+}
+
+QAction* CommandRouter::CreateAction(int id) {
+  const CommandSpec spec = CommandCatalog::Find(id);
+  auto* action = new QAction(this);
+  action->setText(spec.menuText.section('\t', 0, 0));
+  action->setShortcuts(spec.shortcuts);
+  action->setStatusTip(spec.prompt.section('\n', 0, 0));
+  const QString tip = spec.prompt.section('\n', 1, 1);
+  if (!tip.isEmpty()) action->setToolTip(tip);
+  if (!spec.iconName.isEmpty()) action->setIcon(ToolBarIcons::ForName(spec.iconName));
+  action->setCheckable(spec.checkable);
+  action->setEnabled(HasHandler(id));
+  connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
+  return action;
+}
+
+void CommandRouter::SetHandler(int id, std::function<void()> handler) {
+  handlers_[id] = std::move(handler);
+  Action(id)->setEnabled(true);
+}
+
+void CommandRouter::ClearHandler(int id) {
+  handlers_.erase(id);
+  Action(id)->setEnabled(false);
+}
+
+bool CommandRouter::HasHandler(int id) const { return handlers_.count(id) != 0; }
+
+bool CommandRouter::Execute(int id) {
+  auto found = handlers_.find(id);
+  if (found == handlers_.end()) return false;
+  // A copy: the handler may replace or clear itself while it runs.
+  const std::function<void()> handler = found->second;
+  handler();
+  return true;
+}

@@ -1,0 +1,12 @@
+#include "DialogUnits.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+int DialogUnits::ToPixelsX(int dialogUnits, const QFont& font) {
+  // The average over the Latin letters, rounded as the classic definition of
+  // the dialog base unit does.
+  static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int baseUnit = (QFontMetrics(font).horizontalAdvance(letters) / 26 + 1) / 2;
+  return (dialogUnits * baseUnit + 2) / 4;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+class QFont;
+
+// Dialog layouts are given in dialog units, which scale with the dialog
+// font: a horizontal unit is a quarter of the font's average character width.
+class DialogUnits {
+ public:
+  static int ToPixelsX(int dialogUnits, const QFont& font);
+};

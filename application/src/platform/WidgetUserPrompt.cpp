@@ -1,0 +1,92 @@
+#include "WidgetUserPrompt.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "TaskDialog.h"
+
+namespace {
+
+// Shows the normal cursor for the life of a modal window if a wait cursor
+// is up, and puts the wait cursor back afterwards.
+class ArrowCursorWhileAsking {
+ public:
+  ArrowCursorWhileAsking() : active_(QApplication::overrideCursor() != nullptr) {
+    if (active_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~ArrowCursorWhileAsking() {
+    if (active_) QApplication::restoreOverrideCursor();
+  }
+  ArrowCursorWhileAsking(const ArrowCursorWhileAsking&) = delete;
+  ArrowCursorWhileAsking& operator=(const ArrowCursorWhileAsking&) = delete;
+
+ private:
+  bool active_;
+};
+
+QWidget* OwnerWindow(DialogOwner owner) {
+  return owner == DialogOwner::kActiveWindow ? QApplication::activeWindow() : nullptr;
+}
+
+QMessageBox::Icon MessageBoxIconOf(DialogIcon icon) {
+  switch (icon) {
+    case DialogIcon::kError: return QMessageBox::Critical;
+    case DialogIcon::kWarning: return QMessageBox::Warning;
+    case DialogIcon::kInformation: return QMessageBox::Information;
+    case DialogIcon::kQuestion: return QMessageBox::Question;
+    case DialogIcon::kNone: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+DialogChoice ChoiceOf(int standardButton) {
+  switch (standardButton) {
+    case QMessageBox::Ok: return DialogChoice::kOk;
+    case QMessageBox::Yes: return DialogChoice::kYes;
+    case QMessageBox::No: return DialogChoice::kNo;
+    default: return DialogChoice::kCancel;
+  }
+}
+
+}  // namespace
+
+DialogChoice WidgetUserPrompt::ShowMessageBox(const MessageBoxRequest& request) {
+  ArrowCursorWhileAsking arrow;
+  const QMessageBox::StandardButtons buttons = request.buttons == DialogButtons::kYesNoCancel
+                                                   ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                                   : QMessageBox::StandardButtons(QMessageBox::Ok);
+  QMessageBox box(MessageBoxIconOf(request.icon), request.caption, request.text, buttons,
+                  OwnerWindow(request.owner));
+  box.setTextFormat(Qt::PlainText);
+  return ChoiceOf(box.exec());
+}
+
+DialogChoice WidgetUserPrompt::ShowTaskDialog(const TaskDialogRequest& request) {
+  ArrowCursorWhileAsking arrow;
+  TaskDialog dialog(request, OwnerWindow(request.owner));
+  dialog.exec();
+  return dialog.choice();
+}
+
+QString WidgetUserPrompt::AskOpenFileName(const FileDialogRequest& request) {
+  ArrowCursorWhileAsking arrow;
+  return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.suggestedPath,
+                                      request.filters);
+}
+
+QString WidgetUserPrompt::AskSaveFileName(const FileDialogRequest& request) {
+  ArrowCursorWhileAsking arrow;
+  QFileDialog dialog(QApplication::activeWindow(), request.title, request.suggestedPath, request.filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+int WidgetUserPrompt::RunModal(QDialog& dialog) {
+  ArrowCursorWhileAsking arrow;
+  return dialog.exec();
+}

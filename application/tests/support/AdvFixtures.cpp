@@ -1,0 +1,80 @@
+#include "AdvFixtures.h"
+
+#include <string>
+#include <vector>
+
+#include <QFile>
+
+#include "AdvFileBuilder.h"
+#include "AdvFileImage.h"
+#include "AdvFileSpec.h"
+
+using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvFileSpec;
+using libtavrinfile::AdvFrameSpec;
+using libtavrinfile::AdvStatusValueSpec;
+
+namespace {
+
+constexpr int64_t kFirstStart = 511220225120000000;
+constexpr int64_t kFrameInterval = 40'000'000;
+
+AdvFrameSpec Frame(int index, const std::string& note) {
+  std::vector<uint16_t> pixels;
+  for (uint32_t y = 0; y < AdvFixtures::kHeight; ++y) {
+    for (uint32_t x = 0; x < AdvFixtures::kWidth; ++x) pixels.push_back(AdvFixtures::PixelValue(index, x, y));
+  }
+  AdvFrameSpec frame;
+  frame.startTimestamp = kFirstStart + index * kFrameInterval;
+  frame.midTimestamp = frame.startTimestamp + kFrameInterval / 2;
+  frame.exposure = kFrameInterval;
+  frame.payload = AdvFileBuilder::RawPayload16(pixels);
+  frame.status = {AdvStatusValueSpec::Text(0, note)};
+  return frame;
+}
+
+AdvFileSpec Recording(const std::vector<std::string>& notes) {
+  AdvFileSpec spec;
+  spec.width = AdvFixtures::kWidth;
+  spec.height = AdvFixtures::kHeight;
+  spec.statusTags = {{"Note", 5}};
+  spec.systemMetadata = {{"RECORDER", "test fixture"}};
+  for (size_t i = 0; i < notes.size(); ++i) spec.frames.push_back(Frame(static_cast<int>(i), notes[i]));
+  return spec;
+}
+
+bool Write(const AdvFileSpec& spec, const QString& path) {
+  return AdvFileBuilder::Build(spec).WriteTo(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+bool AdvFixtures::WriteGood(const QString& path, int frames) {
+  return Write(Recording(std::vector<std::string>(static_cast<size_t>(frames), "frame")), path);
+}
+
+bool AdvFixtures::WriteWithoutIndex(const QString& path) {
+  const std::string longNote(200, 'n');
+  AdvFileSpec spec = Recording({longNote, longNote, "", longNote});
+  spec.writeIndex = false;
+  return Write(spec, path);
+}
+
+bool AdvFixtures::WriteZeroFramesWithoutIndex(const QString& path) {
+  AdvFileSpec spec = Recording({});
+  spec.writeIndex = false;
+  return Write(spec, path);
+}
+
+bool AdvFixtures::WriteWithDamagedFrame(const QString& path, int damaged) {
+  libtavrinfile::AdvFileImage image = AdvFileBuilder::Build(Recording({"a", "b", "c"}));
+  // The frame magic that opens the record.
+  image.PatchUInt32(image.frameOffsets.at(static_cast<size_t>(damaged)), 0x12345678);
+  return image.WriteTo(QFile::encodeName(path).toStdString());
+}
+
+bool AdvFixtures::WriteNotAdv(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  return file.write("This is a text file, not a recording.\n") > 0;
+}
