@@ -1,4 +1,4 @@
-// tavrin: inspects ADV recordings from the command line. JSON goes to standard
+// tavrin: inspects, repairs and exports ADV recordings from the command line. JSON goes to standard
 // output, messages to standard error; exit status 0 on success, 1 when the
 // file or frame is rejected, 2 on a usage error.
 
@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "DemoCommand.h"
+#include "ExportCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
 #include "RecoverCommand.h"
@@ -52,6 +53,32 @@ int Run(int argc, char** argv) {
   recover->add_option("-o,--output", outputPath, "Repaired ADV file to write")->required();
   recover->add_flag("--compress", compress, "Store the frames Lagarith16-compressed");
 
+  ExportOptions exportOptions;
+  CLI::App* exporter = app.add_subcommand("export", "Export a frame range of FILE to ADV, SER, FITS, AVI or MP4");
+  exporter->add_option("FILE", exportOptions.path, "ADV file")->required()->check(CLI::ExistingFile);
+  exporter->add_option("--format", exportOptions.format, "Target format: adv, ser, fits, avi or mp4")
+      ->required()
+      ->check(CLI::IsMember({"adv", "ser", "fits", "avi", "mp4"}));
+  exporter->add_option("-o,--output", exportOptions.output, "Target file; for fits a pattern with [FRAMENR]")
+      ->required();
+  exporter->add_option("--first", exportOptions.first, "First frame to export, counted from 1 (default 1)")
+      ->check(CLI::PositiveNumber);
+  exporter->add_option("--last", exportOptions.last, "Last frame to export, inclusive (default the last frame)")
+      ->check(CLI::PositiveNumber);
+  exporter->add_flag("--compress", exportOptions.compress, "adv: store the frames Lagarith16-compressed");
+  exporter->add_option("--bitrate", exportOptions.bitRateKbit, "mp4: average bit rate in kbit/s (default 5000)")
+      ->check(CLI::Range(1000, 20000));
+  exporter->add_option("--time-scale", exportOptions.timeScale, "mp4: slow the video down by this factor (default 1)")
+      ->check(CLI::Range(1, 100));
+  exporter->add_option("--black", exportOptions.black,
+                       "avi/mp4: black level of the rendering (default: 99.8 percentile of the first frame); "
+                       "ser/fits: offset of the 16-bit mapping (default: values kept)")
+      ->check(CLI::Range(0, 65535));
+  exporter->add_option("--white", exportOptions.white,
+                       "avi/mp4: white level of the rendering; ser/fits: the mapping's gain is white - black")
+      ->check(CLI::Range(0, 65535));
+  exporter->add_flag("--overflow", exportOptions.overflow, "avi/mp4: colour near-saturated pixels as the player does");
+
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
   demo->add_option("OUT", outputPath, "ADV file to write")->required();
 
@@ -81,6 +108,14 @@ int Run(int argc, char** argv) {
     }
     return RecoverCommand(path, fast ? Recovery::kFast : Recovery::kSlow, outputPath, compress)
         .Run(std::cout, std::cerr);
+  }
+  if (exporter->parsed()) {
+    const ExportCommand command(exportOptions);
+    if (const std::string problem = command.UsageProblem(); !problem.empty()) {
+      std::cerr << "tavrin: " << problem << "\nRun with --help for more information.\n";
+      return kUsageError;
+    }
+    return command.Run(std::cout, std::cerr);
   }
   return DemoCommand(outputPath).Run(std::cout, std::cerr);
 }

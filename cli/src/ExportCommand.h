@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace libtavrinfile {
+class AdvExportStrategy;
+}
+
+// What `tavrin export` was asked to do.
+struct ExportOptions {
+  std::string path;
+  std::string format;  // adv, ser, fits, avi or mp4
+  std::string output;  // for fits a pattern with "[FRAMENR]"
+  std::optional<uint32_t> first;  // 1-based, inclusive; default 1
+  std::optional<uint32_t> last;   // default the frame count
+  bool compress = false;          // adv: Lagarith16
+  std::optional<int32_t> bitRateKbit;  // mp4, default 5000
+  std::optional<int32_t> timeScale;    // mp4, default 1
+  std::optional<int32_t> black;        // levels, see ExportCommand
+  std::optional<int32_t> white;
+  bool overflow = false;  // avi, mp4: overflow colours
+};
+
+// `tavrin export FILE --format F -o TARGET`: exports a frame range through
+// the same strategy classes, with the same calls, as the export dialog.
+//
+// --black/--white: for avi and mp4 the rendering's levels (by default the
+// 99.8 percentile of the first exported frame, as the player sets them for a
+// newly opened file); for ser and fits the 16-bit mapping with offset black
+// and gain white - black; without them ser and fits keep the recorded values.
+class ExportCommand {
+ public:
+  explicit ExportCommand(ExportOptions options) : options_(std::move(options)) {}
+
+  // A usage problem of the option combination (an option that does not
+  // apply to the format, levels out of order), or empty.
+  std::string UsageProblem() const;
+
+  // Exit status: 0 when every frame was exported, 1 on any failure (with a
+  // message on `err`).
+  int Run(std::ostream& out, std::ostream& err) const;
+
+ private:
+  std::unique_ptr<libtavrinfile::AdvExportStrategy> CreateStrategy() const;
+
+  ExportOptions options_;
+};

@@ -1,0 +1,275 @@
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AdvFileBuilder.h"
+#include "SmallRecording.h"
+#include "TempFolder.h"
+#include "ToolRunner.h"
+
+namespace {
+
+using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvFileSpec;
+using libtavrinfile::AdvFrameSpec;
+
+constexpr uint32_t kW = 256;
+constexpr uint32_t kH = 128;
+constexpr int kFrames = 4;
+// Where the saturated star lies, inside the rows the player's histogram
+// counts and colours.
+constexpr uint32_t kStarRow = 60;
+constexpr uint32_t kStarColumn = 100;
+
+// A dark sky (1000 to 1999) with 10 bright but unsaturated stars (fewer
+// than the 0.1 % of pixels that the 99.8 percentile leaves above white), one
+// saturated star, and the extremes 0 and 65535 in the corners.
+std::vector<uint16_t> SkyPixels(int n) {
+  std::vector<uint16_t> pixels(kW * kH);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(1000 + (i * 7 + n * 13) % 1000);
+  for (uint32_t star = 0; star < 10; ++star) pixels[(30 + star) * kW + 20 + 3 * star] = 40000;
+  pixels[kStarRow * kW + kStarColumn] = 65535;
+  pixels.front() = 0;
+  pixels.back() = 65535;
+  return pixels;
+}
+
+AdvFileSpec Sky(int frames = kFrames) {
+  AdvFileSpec spec;
+  spec.width = kW;
+  spec.height = kH;
+  spec.systemMetadata = {{"AUTHOR", "Tester"}, {"OBJNAME", "Sky"}};
+  for (int n = 0; n < frames; ++n) {
+    AdvFrameSpec frame;
+    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
+    frame.midTimestamp = frame.startTimestamp + 20'000'000;
+    frame.exposure = 40'000'000;
+    frame.payload = AdvFileBuilder::RawPayload16(SkyPixels(n));
+    spec.frames.push_back(frame);
+  }
+  return spec;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
+  return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
+}
+
+// Frame `n` of a SER file of kW x kH.
+std::vector<uint16_t> SerFrame(const std::vector<uint8_t>& ser, int n) {
+  std::vector<uint16_t> pixels(kW * kH);
+  const size_t start = 178 + static_cast<size_t>(n) * kW * kH * 2;
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(ser.at(start + 2 * i) | ser.at(start + 2 * i + 1) << 8);
+  return pixels;
+}
+
+// The first AVI frame's grey bytes (rows bottom-up, which does not matter
+// for the spreads compared here).
+std::vector<uint8_t> AviFirstFrame(const std::vector<uint8_t>& avi) {
+  return std::vector<uint8_t>(avi.begin() + 2056, avi.begin() + 2056 + kW * kH);
+}
+
+std::string Probe(const std::string& path) {
+  std::string text;
+  std::FILE* pipe = ::popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                             "stream=codec_name,width,height,nb_read_frames,r_frame_rate -of default=noprint_wrappers=1 '" +
+                             path + "' 2>&1")
+                                .c_str(),
+                            "r");
+  if (pipe == nullptr) return text;
+  char buffer[512];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  ::pclose(pipe);
+  return text;
+}
+
+class ExportCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SmallRecording::Write(Sky(), source_); }
+  ToolRunner::Output Tool(std::vector<std::string> arguments) { return ToolRunner::Run(arguments, folder_.Path("")); }
+  ToolRunner::Output Export(const std::string& format, const std::string& target, std::vector<std::string> more = {}) {
+    std::vector<std::string> arguments = {"export", source_, "--format", format, "-o", target};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return Tool(arguments);
+  }
+
+  TempFolder folder_;
+  std::string source_ = folder_.Path("sky.adv");
+};
+
+TEST_F(ExportCommandTest, EveryFormatExportsTheWholeRecordingByDefault) {
+  struct Case {
+    const char* format;
+    const char* target;
+    const char* firstFile;
+  };
+  const Case cases[] = {{"adv", "out.adv", "out.adv"},
+                        {"ser", "out.ser", "out.ser"},
+                        {"fits", "out-[FRAMENR].fit", "out-00004.fit"},
+                        {"avi", "out.avi", "out.avi"},
+                        {"mp4", "out.mp4", "out.mp4"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string target = folder_.Path(c.target);
+    const ToolRunner::Output run = Export(c.format, target);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.Json().dump(), R"({"frames_written":4,"output":")" + target + R"("})");
+    EXPECT_TRUE(std::filesystem::exists(folder_.Path(c.firstFile)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path("out-00005.fit")));
+  const ToolRunner::Output info = Tool({"info", folder_.Path("out.adv")});
+  EXPECT_NE(info.out.find(R"("frame_count": 4)"), std::string::npos) << info.out;
+}
+
+TEST_F(ExportCommandTest, SerKeepsTheRecordedValuesUnlessLevelsAreGiven) {
+  const std::string target = folder_.Path("range.ser");
+  ASSERT_EQ(Export("ser", target, {"--first", "2", "--last", "3"}).exitStatus, 0);
+  std::vector<uint8_t> ser = Bytes(target);
+  ASSERT_EQ(ser.size(), 178u + 2 * kW * kH * 2 + 2 * 8);
+  EXPECT_EQ(Le32(ser, 38), 2u);
+  EXPECT_EQ(SerFrame(ser, 0), SkyPixels(1));
+  EXPECT_EQ(SerFrame(ser, 1), SkyPixels(2));
+
+  // Offset 1000 and gain 32768, as the dialog passes black 1000 and white 33768.
+  ASSERT_EQ(Export("ser", target, {"--last", "1", "--black", "1000", "--white", "33768"}).exitStatus, 0);
+  ser = Bytes(target);
+  const std::vector<uint16_t> mapped = SerFrame(ser, 0);
+  EXPECT_EQ(mapped.front(), 1000);        // 0
+  EXPECT_EQ(mapped.back(), 33768);        // 65535
+  EXPECT_EQ(mapped[1], 1000 + 504);       // 1007 x 32768 / 65536, rounded
+}
+
+TEST_F(ExportCommandTest, AviLevelsDefaultToThePlayersPercentile) {
+  const std::string target = folder_.Path("levels.avi");
+  // The grey spread of the sky along a row without stars.
+  const auto spread = [](const std::vector<uint8_t>& grey) {
+    const auto row = grey.begin() + (kH - 1 - 100) * kW;  // rows are stored bottom-up
+    const auto [low, high] = std::minmax_element(row, row + kW);
+    return *high - *low;
+  };
+  ASSERT_EQ(Export("avi", target).exitStatus, 0);
+  // The 99.8 percentile leaves the bright stars out and stretches the sky.
+  EXPECT_GT(spread(AviFirstFrame(Bytes(target))), 150);
+  ASSERT_EQ(Export("avi", target, {"--black", "0", "--white", "65535"}).exitStatus, 0);
+  EXPECT_LT(spread(AviFirstFrame(Bytes(target))), 10);
+
+  // The saturated star is white, or black with the overflow colour (red
+  // keeps no blue).
+  const size_t star = (kH - 1 - kStarRow) * kW + kStarColumn;  // rows are stored bottom-up
+  EXPECT_EQ(AviFirstFrame(Bytes(target))[star], 255);
+  ASSERT_EQ(Export("avi", target, {"--overflow"}).exitStatus, 0);
+  EXPECT_EQ(AviFirstFrame(Bytes(target))[star], 0);
+}
+
+TEST_F(ExportCommandTest, Mp4TakesBitRateAndTimeScale) {
+  const std::string target = folder_.Path("slow.mp4");
+  for (const char* bitRate : {"1000", "20000"}) {
+    const ToolRunner::Output run = Export("mp4", target, {"--bitrate", bitRate, "--time-scale", "4"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+  }
+  const std::string probe = Probe(target);
+  EXPECT_NE(probe.find("codec_name=h264\n"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("width=256\nheight=128\n"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("r_frame_rate=25/4\n"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_read_frames=4\n"), std::string::npos) << probe;
+}
+
+TEST_F(ExportCommandTest, AdvCompressionIsLagarith16) {
+  const std::string target = folder_.Path("small.adv");
+  ASSERT_EQ(Export("adv", target, {"--compress", "--first", "3"}).exitStatus, 0);
+  const ToolRunner::Output info = Tool({"info", target});
+  EXPECT_NE(info.out.find(R"("compression": "LAGARITH16")"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find(R"("frame_count": 2)"), std::string::npos) << info.out;
+  // The first exported frame is the source's third, pixel for pixel.
+  const nlohmann::ordered_json copied = Tool({"frame", target, "0"}).Json();
+  const nlohmann::ordered_json original = Tool({"frame", source_, "2"}).Json();
+  ASSERT_TRUE(copied.contains("pixels_sha256")) << copied.dump();
+  EXPECT_EQ(copied["pixels_sha256"], original["pixels_sha256"]);
+  EXPECT_EQ(copied["start_timestamp"], original["start_timestamp"]);
+}
+
+TEST_F(ExportCommandTest, UsageErrors) {
+  const std::string ser = folder_.Path("u.ser");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--format", "mp4", "-o", ser, "--bitrate", "999"},
+      {"--format", "mp4", "-o", ser, "--bitrate", "20001"},
+      {"--format", "mp4", "-o", ser, "--time-scale", "0"},
+      {"--format", "mp4", "-o", ser, "--time-scale", "101"},
+      {"--format", "ser", "-o", ser, "--compress"},
+      {"--format", "ser", "-o", ser, "--bitrate", "5000"},
+      {"--format", "fits", "-o", folder_.Path("x[FRAMENR].fit"), "--overflow"},
+      {"--format", "ser", "-o", ser, "--black", "500", "--white", "500"},
+      {"--format", "ser", "-o", ser, "--white", "70000"},
+      {"--format", "adv", "-o", ser, "--black", "10"},
+      {"--format", "fits", "-o", folder_.Path("plain.fit")},
+      {"--format", "bmp", "-o", ser},
+      {"--format", "ser", "-o", ser, "--first", "0"},
+      {"--format", "ser", "-o", ser, "--first", "3", "--last", "2"},
+      {"--format", "ser"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    std::vector<std::string> arguments = {"export", source_};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ToolRunner::Output run = Tool(arguments);
+    std::string line;
+    for (const std::string& option : options) line += option + " ";
+    EXPECT_EQ(run.exitStatus, 2) << line << run.err;
+    EXPECT_FALSE(run.err.empty()) << line;
+    EXPECT_TRUE(run.out.empty()) << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(ser));
+}
+
+TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
+  AdvFileSpec broken = Sky();
+  broken.frames[2].magic = 0;
+  SmallRecording::Write(broken, folder_.Path("broken.adv"));
+  SmallRecording::Write(Sky(), folder_.Path("take-00002.adv"));
+  const std::vector<uint8_t> sourceBefore = Bytes(source_);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string message;
+    std::string absent;
+  };
+  const Case cases[] = {
+      {"missing folder", {"export", source_, "--format", "ser", "-o", folder_.Path("no/x.ser")}, "Cannot create", ""},
+      {"source as target", {"export", source_, "--format", "ser", "-o", source_}, "source file itself", ""},
+      {"source in the fits series",
+       {"export", folder_.Path("take-00002.adv"), "--format", "fits", "-o", folder_.Path("take-[FRAMENR].adv")},
+       "source file itself", folder_.Path("take-00001.adv")},
+      {"range past the end", {"export", source_, "--format", "ser", "-o", folder_.Path("r.ser"), "--last", "5"},
+       "1 to 4", folder_.Path("r.ser")},
+      {"unreadable frame", {"export", folder_.Path("broken.adv"), "--format", "avi", "-o", folder_.Path("b.avi")},
+       "frame 3", folder_.Path("b.avi")},
+      {"not a recording", {"export", folder_.Path("run0.out"), "--format", "ser", "-o", folder_.Path("n.ser")}, "", ""},
+  };
+  std::ofstream(folder_.Path("run0.out")) << "text";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRunner::Output run = Tool(c.arguments);
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("tavrin: "), std::string::npos);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (!c.absent.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(c.absent));
+    }
+    EXPECT_EQ(Bytes(source_), sourceBefore);
+  }
+}
+
+}  // namespace
