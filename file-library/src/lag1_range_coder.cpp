@@ -44,6 +44,17 @@ inline void StoreBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, sizeof v);
 }
 
+// The range unit (range << 8n) >> 20 after renormalising `range` by n bytes,
+// taken straight from `range` so that the next word need not wait for n to
+// be counted. Almost all words of real frames need one or two bytes, so that
+// case is the fast one.
+inline uint32_t RangeUnitAfterRenormalisation(uint32_t range) {
+  if (range - 129u < kRenormalisationBound - 128u) [[likely]] {
+    return range <= (uint32_t{1} << 15) ? range >> 4 : range >> 12;
+  }
+  return range > kRenormalisationBound ? range >> kFractionalBits : range << 4;
+}
+
 // ---- Encoder -------------------------------------------------------------
 
 // Adds a carry to the first `count` bytes of `bytes`, read as one big-endian
@@ -106,16 +117,6 @@ inline uint64_t MultiplyHigh(uint32_t a, uint64_t b) {
 // floor(code / (256 * rangeUnit)): the lookup position of code / rangeUnit.
 inline uint64_t LookupPosition(uint32_t code, uint32_t rangeUnit) {
   return MultiplyHigh(code, kBucketReciprocals[rangeUnit]);
-}
-
-// The range unit after renormalising `range`, taken straight from it. Almost
-// all words of real frames need one or two bytes, so that case is the fast
-// one.
-inline uint32_t RangeUnitAfterRenormalisation(uint32_t range) {
-  if (range - 129u < kRenormalisationBound - 128u) [[likely]] {
-    return range <= (uint32_t{1} << 15) ? range >> 4 : range >> 12;
-  }
-  return range > kRenormalisationBound ? range >> kFractionalBits : range << 4;
 }
 
 // The next four bytes as a big-endian number; bytes past the end count as 0.
@@ -203,16 +204,9 @@ std::optional<size_t> RangeEncode(const uint16_t* words, size_t count, const Cod
   // when all eight bytes are 0xFF. Stored at every word, once the carry is
   // in, so memory never lags more than one word behind.
   uint64_t window = LoadBigEndian64(out - kWindowBytes);
-  uint32_t low = 0;  // bit 31: carry not yet added to the output
+  uint32_t low = 0;
   uint32_t rangeUnit = kInitialRange >> kFractionalBits;
   size_t written = 0;
-
-  auto addCarry = [&](uint64_t carry) {
-    window += carry;
-    // The interval never reaches 2^31, so a carry never leaves the coded
-    // bytes: only those before the window are walked.
-    if (window < carry) [[unlikely]] PropagateCarry(out, written >= kWindowBytes ? written - kWindowBytes : 0);
-  };
 
   for (size_t i = 0; i < count; ++i) {
     const CodingEntry entry = table[words[i]];
@@ -220,20 +214,26 @@ std::optional<size_t> RangeEncode(const uint16_t* words, size_t count, const Cod
     const uint32_t range = rangeUnit * entry.frequency;
     const unsigned bytes = RenormalisationBytes(range);
     const unsigned bits = 8 * bytes;
-    rangeUnit = (range << bits) >> kFractionalBits;
-    // Without renormalisation a carry waits in bit 31.
-    addCarry((low >> 31) & static_cast<uint32_t>(bytes != 0));
+    rangeUnit = RangeUnitAfterRenormalisation(range);
+    // A carry out of bit 31 goes into the bytes written at once rather than
+    // at the next renormalisation: the sum, and so every byte, is the same.
+    const uint32_t carry = low >> 31;
+    low &= 0x7FFFFFFFu;
+    window += carry;
+    // The interval never reaches 2^31, so a carry never leaves the coded
+    // bytes; it reaches the bytes before the window when all eight in it
+    // were 0xFF.
+    if (window < carry) [[unlikely]] PropagateCarry(out, written >= kWindowBytes ? written - kWindowBytes : 0);
     // Stored before the new bytes push the oldest ones out of the register:
     // the carry may have changed any of them.
     StoreBigEndian64(out + written - kWindowBytes, window);
     // The output bytes are bits 30-23, 22-15, 14-7 of low.
-    window = (window << bits) | ((uint64_t{low << 1} << bits) >> 32);
+    window = (window << bits) | ((uint64_t{low} << (bits + 1)) >> 32);
     written += bytes;
-    low = static_cast<uint32_t>(uint64_t{low} << bits) & (0xFFFFFFFFu >> static_cast<unsigned>(bytes != 0));
+    low = static_cast<uint32_t>(uint64_t{low} << bits) & 0x7FFFFFFFu;
     if (written >= stop) [[unlikely]] return std::nullopt;
   }
 
-  addCarry(low >> 31);
   StoreBigEndian64(out + written - kWindowBytes, window);
   window = (window << 32) | uint32_t{low << 1};
   written += kFlushBytes;
