@@ -218,7 +218,7 @@ void AviWriter::WriteIndex() {
     put32(kKeyFrame);
     put32(chunkOffsets_[i]);
     put32(frameBytes);
-    if (block.size() == block.capacity() || i + 1 == chunkOffsets_.size()) {
+    if (block.size() >= kEntriesPerBlock * kIndexEntrySize || i + 1 == chunkOffsets_.size()) {
       WriteBytes(block.data(), block.size());
       block.clear();
     }

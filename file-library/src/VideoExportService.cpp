@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -136,7 +137,9 @@ int32_t VideoExportService::Initialize(const std::string& path, uint32_t width, 
   e.height = height;
   e.paddedWidth = RoundUpToEven(width);
   e.paddedHeight = RoundUpToEven(height);
-  const uint32_t intervalMs = std::max<uint32_t>(frameIntervalMs, 1);
+  // 0 ms would be an infinite frame rate; the upper bound keeps the rate a
+  // valid fraction.
+  const uint32_t intervalMs = std::clamp<uint32_t>(frameIntervalMs, 1, std::numeric_limits<int32_t>::max());
   e.nominalDuration = static_cast<int64_t>(intervalMs) * kTicksPerMs;
 
   AVFormatContext* format = nullptr;
