@@ -31,7 +31,6 @@ int32_t AdvExportStrategyMp4::EncoderFailure(int32_t code) {
 int32_t AdvExportStrategyMp4::OpenTarget() {
   if (Preprocessor() == nullptr) return Fail(kInvalidArgument, "An MP4 export needs a frame renderer");
   if (bitRateKbit_ <= 0) return Fail(kInvalidArgument, "The bit rate must be positive");
-  (void)mfStartedByHost_;
   service_ = std::make_unique<VideoExportService>();
   const uint32_t intervalMs = FrameIntervalMs(AverageFrameIntervalUs(), TimeScale());
   const uint32_t bitRate = static_cast<uint32_t>(bitRateKbit_) * 1024u;

@@ -32,6 +32,9 @@ class AdvExportStrategyMp4 : public AdvExportStrategy {
   // time scale; never 0 (sources faster than 1000 frames per second get 1).
   static uint32_t FrameIntervalMs(int64_t sourceIntervalUs, int32_t timeScale);
 
+  bool MediaFoundationStartedByHost() const { return mfStartedByHost_ != 0; }
+  int32_t BitRateKbit() const { return bitRateKbit_; }
+
  protected:
   int32_t OpenTarget() override;
   int32_t WriteFrame() override;
