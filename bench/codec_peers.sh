@@ -12,7 +12,7 @@
 #            which Google Benchmark takes around EncodeFrame / DecodeFrame.
 #   process  user + system CPU time of the whole FFmpeg run (file I/O, page
 #            faults of its per-frame buffers and muxing included).
-# FFmpeg figures are the best of three runs, ours the best of five.
+# FFmpeg figures are the best of three runs, ours the best of ten.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
@@ -59,7 +59,7 @@ for spec in "640 480 $SMALL_FRAMES" "2048 2048 $LARGE_FRAMES"; do
   rm -f "$RAW"
 done
 
-"$BUILD/bench/tavrin_bench" --benchmark_filter='BM_Lag1' --benchmark_repetitions=5 \
+"$BUILD/bench/tavrin_bench" --benchmark_filter='BM_Lag1' --benchmark_repetitions=10 \
   --benchmark_format=json >"$WORK/ours.json" 2>/dev/null
 
 cat >"$WORK/table.py" <<'PYTHON'

@@ -218,13 +218,13 @@ TEST(Lag1Model, ReusedModelForgetsThePreviousFrame) {
 TEST(Lag1Table, TwoEqualSymbolsTakeTwentyBitsEach) {
   const Words words = Repeat({500, 600}, 32);
   const Bytes payload = Encode(words, 8, 8);
-  lag1::DecodingModel model;
-  ASSERT_EQ(lag1::ReadTable(payload.data(), payload.size(), model), 11);
-  ASSERT_EQ(model.symbolCount, 2);
-  EXPECT_EQ(std::set<uint16_t>(model.symbols.begin(), model.symbols.begin() + 2), (std::set<uint16_t>{500, 600}));
-  EXPECT_EQ(model.cumulative[1], 524288u);
-  EXPECT_EQ(model.cumulative[2], kTotal);
-  const Bytes expectedTable = MakeTable({model.symbols[0], model.symbols[1]}, {524288, 524288});
+  auto model = std::make_unique<lag1::DecodingModel>();
+  ASSERT_EQ(lag1::ReadTable(payload.data(), payload.size(), *model), 11);
+  ASSERT_EQ(model->symbolCount, 2);
+  EXPECT_EQ(std::set<uint16_t>(model->symbols.begin(), model->symbols.begin() + 2), (std::set<uint16_t>{500, 600}));
+  EXPECT_EQ(model->cumulative[1], 524288u);
+  EXPECT_EQ(model->cumulative[2], kTotal);
+  const Bytes expectedTable = MakeTable({model->symbols[0], model->symbols[1]}, {524288, 524288});
   EXPECT_EQ(Bytes(payload.begin(), payload.begin() + 11), expectedTable);
 }
 
@@ -236,9 +236,9 @@ TEST(Lag1Table, FrequenciesAfterAOneTakeNoBits) {
   words[5000] = 2;
   words[kTotal - 1] = 3;
   const Bytes payload = Encode(words, 1024, 1024);
-  lag1::DecodingModel model;
-  ASSERT_EQ(lag1::ReadTable(payload.data(), payload.size(), model), 15);
-  EXPECT_EQ(model.cumulative[1], kTotal - 3);
+  auto model = std::make_unique<lag1::DecodingModel>();
+  ASSERT_EQ(lag1::ReadTable(payload.data(), payload.size(), *model), 15);
+  EXPECT_EQ(model->cumulative[1], kTotal - 3);
   Words decoded;
   ASSERT_TRUE(Decode(payload, 1024, 1024, decoded));
   EXPECT_EQ(decoded, words);
@@ -256,10 +256,10 @@ class ReadTableTest : public testing::TestWithParam<TableCase> {};
 
 TEST_P(ReadTableTest, ReturnsLengthOrMinusOne) {
   const TableCase& c = GetParam();
-  lag1::DecodingModel model;
+  auto model = std::make_unique<lag1::DecodingModel>();
   std::unique_ptr<uint8_t[]> exact(new uint8_t[c.table.size() + 1]);
   std::copy(c.table.begin(), c.table.end(), exact.get());
-  EXPECT_EQ(lag1::ReadTable(exact.get(), c.table.size(), model), c.expectedLength);
+  EXPECT_EQ(lag1::ReadTable(exact.get(), c.table.size(), *model), c.expectedLength);
 }
 
 Bytes WrappingTable() {
@@ -535,8 +535,8 @@ TEST(Lag1Decode, TruncatedCodedPayloadFailsOnlyWhenTheTableIsCut) {
   const Words words = StarLikeFrame(64, 48, 14, 3);
   const Bytes payload = Encode(words, 64, 48);
   ASSERT_FALSE(HasRawMarker(payload));
-  lag1::DecodingModel model;
-  const int64_t tableLength = lag1::ReadTable(payload.data(), payload.size(), model);
+  auto model = std::make_unique<lag1::DecodingModel>();
+  const int64_t tableLength = lag1::ReadTable(payload.data(), payload.size(), *model);
   ASSERT_GT(tableLength, 0);
   const std::set<uint16_t> alphabet(words.begin(), words.end());
   for (size_t length = 0; length < payload.size(); ++length) {
@@ -593,15 +593,15 @@ TEST(Lag1Decode, RandomPayloadsDecodeOnlyThroughAValidTable) {
       EXPECT_TRUE(ok);
       continue;
     }
-    lag1::DecodingModel model;
-    const int64_t tableLength = lag1::ReadTable(payload.data(), payload.size(), model);
+    auto model = std::make_unique<lag1::DecodingModel>();
+    const int64_t tableLength = lag1::ReadTable(payload.data(), payload.size(), *model);
     ASSERT_EQ(ok, tableLength >= 0) << "round " << round;
     if (!ok) {
       EXPECT_EQ(words, Words(63, 0xABCD));
       continue;
     }
     EXPECT_LE(tableLength, static_cast<int64_t>(payload.size()));
-    const std::set<uint16_t> alphabet(model.symbols.begin(), model.symbols.begin() + model.symbolCount);
+    const std::set<uint16_t> alphabet(model->symbols.begin(), model->symbols.begin() + model->symbolCount);
     for (uint16_t w : words) ASSERT_TRUE(alphabet.count(w)) << "round " << round;
   }
 }
