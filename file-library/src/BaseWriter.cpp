@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kMaxStringLength = 32767;
 // Writes at least this large skip the collecting buffer.
 constexpr size_t kPendingCapacity = size_t{64} << 10;
+constexpr size_t kMaxWritePiece = size_t{1} << 20;
 
 std::string SystemReason(int error) { return error != 0 ? std::strerror(error) : "unknown error"; }
 
@@ -140,11 +141,19 @@ void BaseWriter::FlushPending() {
 }
 
 void BaseWriter::WriteThrough(const void* data, size_t count) {
-  if (Failed() || output_ == nullptr) return;
-  errno = 0;
-  output_->Write(data, count);
-  // Taken at once, while errno still tells why.
-  if (output_->writeFailed()) SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  // Frames go out in pieces of at most 1 MiB: single writes of several
+  // megabytes now and then stall for a second in the kernel (it takes them
+  // in large page-cache blocks that it must first find room for), pieces of
+  // this size never did.
+  for (size_t done = 0; done < count && !Failed() && output_ != nullptr;) {
+    const size_t piece = std::min(count - done, kMaxWritePiece);
+    errno = 0;
+    output_->Write(bytes + done, piece);
+    // Taken at once, while errno still tells why.
+    if (output_->writeFailed()) SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+    done += piece;
+  }
 }
 
 void BaseWriter::WriteUInt16(uint16_t value) {

@@ -14,6 +14,7 @@ namespace {
 constexpr char kOpenFailed[] = "Failed to open FITS file for writing.";
 constexpr char kWriteFailed[] = "Failed to write FITS file.";
 
+constexpr size_t kMaxWritePiece = size_t{1} << 20;
 constexpr size_t kNumberWidth = 20;
 constexpr size_t kTextWidth = 68;
 
@@ -189,8 +190,14 @@ bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch, Bu
   // Two large writes; stdio's buffer would only add a copy.
   std::setvbuf(file, nullptr, _IONBF, 0);
   errno = 0;
-  bool written = std::fwrite(headerBlock.data(), 1, headerBlock.size(), file) == headerBlock.size() &&
-                 std::fwrite(scratch.data(), 1, scratch.size(), file) == scratch.size();
+  bool written = std::fwrite(headerBlock.data(), 1, headerBlock.size(), file) == headerBlock.size();
+  // The data in pieces of at most 1 MiB: single writes of several megabytes
+  // now and then stall in the kernel, pieces of this size did not.
+  for (size_t done = 0; written && done < scratch.size();) {
+    const size_t piece = std::min(scratch.size() - done, kMaxWritePiece);
+    written = std::fwrite(scratch.data() + done, 1, piece, file) == piece;
+    done += piece;
+  }
   const int writeError = errno;
   errno = 0;
   const bool closed = std::fclose(file) == 0;
