@@ -79,8 +79,23 @@ bool FileAccess::Close() {
 }
 
 void FileAccess::Write(const void* data, size_t count) {
-  if (count == 0) return;
-  if (file_ == nullptr || std::fwrite(data, 1, count, file_) != count) writeFailed_ = true;
+  if (file_ == nullptr) {
+    writeFailed_ = writeFailed_ || count > 0;
+    return;
+  }
+  // Multi-megabyte single writes were seen to stall now and then; frames go
+  // to the kernel in pieces of at most 1 MiB.
+  constexpr size_t kPiece = size_t{1} << 20;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (count > 0) {
+    const size_t piece = std::min(count, kPiece);
+    if (std::fwrite(bytes, 1, piece, file_) != piece) {
+      writeFailed_ = true;
+      return;
+    }
+    bytes += piece;
+    count -= piece;
+  }
 }
 
 void FileAccess::WriteUInt16(uint16_t value) {
