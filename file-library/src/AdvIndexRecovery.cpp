@@ -23,11 +23,17 @@ constexpr size_t kProbeBlock = 64;
 // method touches little more than the bytes around each expected frame.
 class BlockReader {
  public:
-  explicit BlockReader(FileAccess& access) : access_(access), buffer_(new uint8_t[kLargeBlock]) {}
+  // No read asks for more than the file holds, so a small file gets a
+  // buffer of its own size rather than a full large block.
+  explicit BlockReader(FileAccess& access)
+      : access_(access),
+        capacity_(std::clamp(static_cast<size_t>(std::max<int64_t>(access.size(), 0)), kProbeBlock, kLargeBlock)),
+        buffer_(new uint8_t[capacity_]),
+        nextRead_(capacity_) {}
 
   bool Reposition(int64_t position) {
     end_ = cursor_ = 0;
-    nextRead_ = kProbeBlock;
+    nextRead_ = std::min(kProbeBlock, capacity_);
     if (!access_.Seek(position)) return false;
     filePosition_ = position;
     return true;
@@ -40,7 +46,7 @@ class BlockReader {
   bool Fill() {
     if (cursor_ < end_) return true;
     const size_t got = access_.ReadSome(buffer_.get(), nextRead_);
-    nextRead_ = std::min(nextRead_ * 16, kLargeBlock);
+    nextRead_ = std::min(nextRead_ * 16, capacity_);
     cursor_ = 0;
     end_ = got;
     filePosition_ += static_cast<int64_t>(got);
@@ -67,10 +73,11 @@ class BlockReader {
 
  private:
   FileAccess& access_;
+  size_t capacity_;
   std::unique_ptr<uint8_t[]> buffer_;
   size_t cursor_ = 0;
   size_t end_ = 0;
-  size_t nextRead_ = kLargeBlock;
+  size_t nextRead_;
   int64_t filePosition_ = 0;
 };
 
@@ -116,6 +123,14 @@ class MagicMatcher {
   int state_ = 0;
 };
 
+// Milliseconds since the first frame for the trace: truncated toward zero,
+// then to 32 bits. The difference can reach 2^64 ns, far beyond int32, and
+// converting such a double straight to int32 is undefined.
+int32_t TraceMilliseconds(uint64_t sinceFirst) {
+  const auto milliseconds = static_cast<uint64_t>(static_cast<double>(sinceFirst) / 1000000.0);
+  return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
+}
+
 int64_t LittleEndianInt64(const uint8_t* p) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
@@ -159,7 +174,7 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
     if (trace_ != nullptr) {
       std::fprintf(trace_, "- found image # %d at offset = %lld, time (ms) = %d, stream ID = %d, ",
                    static_cast<int>(entries.size()), static_cast<long long>(p),
-                   static_cast<int32_t>(static_cast<double>(sinceFirst) / 1000000.0), streamId);
+                   TraceMilliseconds(sinceFirst), streamId);
     }
 
     AdvIndexEntry entry;

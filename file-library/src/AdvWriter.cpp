@@ -148,9 +148,14 @@ void AdvWriter::WriteLayout(FileAccess& target, const AdvLayout& layout) {
   const int64_t countField = target.Tell();
   target.WriteUInt8(0);
 
+  // The tag count is one byte and the compression tag must be among the
+  // tags, so at most 254 others are carried; a 256th tag would wrap the
+  // count and leave the rest of the copy unreadable.
+  constexpr uint32_t kMaxCarriedTags = 254;
   uint32_t count = 0;
   for (const std::string& key : layout.tags.keys) {
     if (StartsWith(key, "ROI-") || key == kCompressionKey) continue;
+    if (count == kMaxCarriedTags) break;
     target.WriteString(key);
     target.WriteString(layout.tags.ValueOf(key));
     ++count;

@@ -1,0 +1,164 @@
+// Files built to hurt the reader, the recovery and the writer: absurd
+// sizes and counts in tiny files, extreme timestamps and full tag counts.
+// Each case here was found by the fuzzers (fuzz/) or stands for the
+// hostile-file limits the reader promises.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "AdvFile.h"
+#include "AdvFileBuilder.h"
+#include "AdvReaderTestSupport.h"
+#include "FileAccess.h"
+
+namespace advtest {
+namespace {
+
+class HostileFileTest : public AdvReaderFixture {};
+
+// Fills the file with a metadata entry up to exactly `size` bytes.
+AdvFileImage BuildPaddedTo(AdvFileSpec spec, size_t size) {
+  const size_t unpadded = AdvFileBuilder::Build(spec).bytes.size();
+  // The entry adds two length fields, a four-byte key and the value.
+  spec.systemMetadata.push_back({"FILL", std::string(size - unpadded - 8, '.')});
+  return AdvFileBuilder::Build(spec);
+}
+
+// One KiB claiming a 100000 x 100000 frame (its four-byte Lagarith16 payload
+// is a valid constant frame) and four billion index entries.
+TEST_F(HostileFileTest, OneKibFileClaimingHugeFrameAndIndexAllocatesNothingForThem) {
+  AdvFileSpec spec = SmallSpec(1);
+  spec.width = 100000;
+  spec.height = 100000;
+  spec.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
+  spec.frames[0].payload = {0x00, 0x00, 0x34, 0x12};
+  spec.mainIndexCount = 4'000'000'000u;
+  AdvFileImage image = BuildPaddedTo(spec, 1024);
+  ASSERT_EQ(image.bytes.size(), 1024u);
+
+  // The count is refused against the bytes left, before any entry is reserved.
+  EXPECT_EQ(OpenReader(image).code(), AdvResult::kUnexpectedEndOfFile);
+  EXPECT_EQ(file_->mainIndex().capacity(), 0u);
+
+  // With the count put right the file opens; the frame is refused before its
+  // image or decoder state is allocated.
+  const int64_t mainListPosition = image.indexTableOffset + 9;
+  image.PatchUInt32(mainListPosition, 1);
+  ASSERT_EQ(OpenReader(image).code(), 0);
+  EXPECT_EQ(file_->ReadFrame(*access_, 0).code(), AdvResult::kOutOfMemory);
+  EXPECT_EQ(file_->currentFrame()->pixels.capacity(), 0u);
+}
+
+struct TraceTimeCase {
+  const char* name;
+  int64_t firstStart;
+  int64_t secondStart;
+  const char* expectedMilliseconds;
+};
+
+// The trace shows the time since the first frame in milliseconds, truncated
+// toward zero and then to 32 bits. Differences of more than 2^31 ms come from
+// damaged timestamps; the fuzzer found that converting them straight to int32
+// was undefined (on x86 every one of them printed -2147483648).
+const TraceTimeCase kTraceTimeCases[] = {
+    {"FortyMilliseconds", 1'000'000'000, 1'040'000'000, "40"},
+    {"TwoToThe31Milliseconds", 0, 2'147'483'648'000'000, "-2147483648"},
+    {"ThreeBillionMilliseconds", 0, 3'000'000'000'000'000, "-1294967296"},
+    {"TwoToThe32MillisecondsWrapsToZero", 0, 4'294'967'296'000'000, "0"},
+    {"LargestTimestamp", 0, std::numeric_limits<int64_t>::max(), "2077252342"},
+    {"EarlierThanTheFirstWrapsUnsigned", 1, 0, "-140462611"},
+};
+
+void PrintTo(const TraceTimeCase& c, std::ostream* out) { *out << c.name; }
+
+class RecoveryTraceTimeTest : public HostileFileTest, public ::testing::WithParamInterface<TraceTimeCase> {};
+
+TEST_P(RecoveryTraceTimeTest, PrintsTheTimeTruncatedTo32Bits) {
+  const TraceTimeCase& c = GetParam();
+  AdvFileSpec spec = SmallSpec(2);
+  spec.frames[0].startTimestamp = c.firstStart;
+  spec.frames[1].startTimestamp = c.secondStart;
+  spec.writeIndex = false;
+  const AdvFileImage image = AdvFileBuilder::Build(spec);
+  ASSERT_EQ(OpenReader(image).code(), AdvResult::kIndexTablesMissing);
+
+  const std::string tracePath = (folder_ / "trace.txt").string();
+  std::FILE* trace = std::fopen(tracePath.c_str(), "w+");
+  ASSERT_NE(trace, nullptr);
+  file_->setRecoveryTrace(trace);
+  EXPECT_EQ(file_->RecoverIndex(*access_, false).code(), 0);
+  std::rewind(trace);
+  std::string text;
+  for (int ch; (ch = std::fgetc(trace)) != EOF;) text.push_back(static_cast<char>(ch));
+  std::fclose(trace);
+
+  const std::string expected = "- found image # 1 at offset = " + std::to_string(image.frameOffsets[1] + 4) +
+                               ", time (ms) = " + c.expectedMilliseconds + ", stream ID = 0, ";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  ASSERT_EQ(file_->mainIndex().size(), 2u);
+  const uint64_t sinceFirst = static_cast<uint64_t>(c.secondStart) - static_cast<uint64_t>(c.firstStart);
+  EXPECT_EQ(file_->mainIndex()[1].elapsed, static_cast<int64_t>(sinceFirst / 100));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllCases, RecoveryTraceTimeTest, ::testing::ValuesIn(kTraceTimeCases),
+                         [](const ::testing::TestParamInfo<TraceTimeCase>& info) { return info.param.name; });
+
+class LayoutTagLimitTest : public HostileFileTest, public ::testing::WithParamInterface<bool> {};
+
+// A layout may hold 255 tags of its own; the writer adds the compression tag
+// to a one-byte count. Found by the rewrite fuzzer: the count wrapped to 0
+// and the copy did not open. The copy now carries the first 254 tags.
+TEST_P(LayoutTagLimitTest, CopyOfLayoutWith255TagsOpensWithTheFirst254AndCompression) {
+  const bool compress = GetParam();
+  AdvFileSpec spec = SmallSpec(2);
+  spec.layouts[0].tags.clear();
+  for (int i = 0; i < 255; ++i) spec.layouts[0].tags.push_back({"K" + std::to_string(i), "v" + std::to_string(i)});
+  ASSERT_EQ(OpenReader(spec).code(), 0);
+  ASSERT_EQ(file_->layouts()[0].tags.size(), 255u);
+
+  const std::string copyPath = (folder_ / "copy.adv").string();
+  FileAccess target;
+  ASSERT_TRUE(target.OpenForWriting(copyPath));
+  for (AdvIndexEntry& entry : file_->mainIndex()) entry.selected = 1;
+  file_->setCompress(compress);
+  ASSERT_TRUE(file_->WriteHeader(target).ok());
+  std::vector<std::vector<uint16_t>> pixels;
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(file_->ReadFrame(*access_, i).ok());
+    pixels.push_back(file_->currentFrame()->pixels);
+    ASSERT_TRUE(file_->WriteFrame(target).ok());
+  }
+  ASSERT_TRUE(file_->WriteIndex(target).ok());
+  ASSERT_TRUE(target.Close());
+
+  FileAccess copyAccess;
+  ASSERT_TRUE(copyAccess.OpenForReading(copyPath));
+  AdvFile copy;
+  ASSERT_EQ(copy.ReadHeader(copyAccess).code(), 0);
+  const AdvLayout& layout = copy.layouts()[0];
+  ASSERT_EQ(layout.tags.size(), 255u);
+  EXPECT_EQ(layout.tags.keys[0], "K0");
+  EXPECT_EQ(layout.tags.keys[253], "K253");
+  EXPECT_EQ(layout.tags.ValueOf("K253"), "v253");
+  EXPECT_EQ(layout.tags.keys[254], "SECTION-DATA-COMPRESSION");
+  EXPECT_EQ(layout.lagarith16, compress);
+  ASSERT_EQ(copy.frameCount(), 2u);
+  for (int32_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(copy.ReadFrame(copyAccess, i).ok());
+    EXPECT_EQ(copy.currentFrame()->pixels, pixels[static_cast<size_t>(i)]) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, LayoutTagLimitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Lagarith16" : "Uncompressed";
+                         });
+
+}  // namespace
+}  // namespace advtest
