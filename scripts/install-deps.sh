@@ -10,6 +10,7 @@ PACKAGES=(
   nlohmann-json3-dev libcli11-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
   xvfb xauth shared-mime-info desktop-file-utils
+  clang libclang-rt-14-dev llvm
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   fitsverify python3-astropy libcfitsio-dev
 )

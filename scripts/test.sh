@@ -1,8 +1,41 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite.
+#   --sanitize  the same suite built with AddressSanitizer and
+#               UndefinedBehaviorSanitizer in its own folder (build-asan/, or
+#               $TAVRIN_SANITIZE_BUILD_DIR); the first report fails the run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${TAVRIN_BUILD_DIR:-$ROOT/build}"
-"$ROOT/scripts/build.sh"
+
+SANITIZE=0
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) SANITIZE=1 ;;
+    *)
+      echo "usage: scripts/test.sh [--sanitize]" >&2
+      exit 2
+      ;;
+  esac
+done
+
+if [ "$SANITIZE" -eq 1 ]; then
+  export TAVRIN_BUILD_DIR="${TAVRIN_SANITIZE_BUILD_DIR:-$ROOT/build-asan}"
+  # build.sh passes its arguments to cmake only when it configures a new
+  # folder; a folder configured without the sanitizers is switched here.
+  if [ -f "$TAVRIN_BUILD_DIR/CMakeCache.txt" ] &&
+     ! grep -q '^TAVRIN_SANITIZE:BOOL=ON$' "$TAVRIN_BUILD_DIR/CMakeCache.txt"; then
+    cmake -S "$ROOT" -B "$TAVRIN_BUILD_DIR" -DTAVRIN_SANITIZE=ON >&2
+  fi
+  # The benchmarks are no tests: a sanitized copy of them would only cost
+  # build time.
+  "$ROOT/scripts/build.sh" -DTAVRIN_SANITIZE=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+  # Tests also run the tavrin tool: it inherits these settings.
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_string_checks=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  BUILD_DIR="$TAVRIN_BUILD_DIR"
+else
+  BUILD_DIR="${TAVRIN_BUILD_DIR:-$ROOT/build}"
+  "$ROOT/scripts/build.sh"
+fi
+
 cd "$BUILD_DIR"
 ctest --output-on-failure -j"$(nproc)"

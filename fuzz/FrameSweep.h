@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "AdvFile.h"
+
+class FileAccess;
+
+// Reads the frames of a parsed file as a viewer would: both indexes just
+// outside the main index, then every indexed frame in order, checking each
+// result with AdvInvariants. Decoded pixels are budgeted per input so that a
+// file indexing one large frame many times does not stall the fuzzer.
+class FrameSweep {
+ public:
+  // Images above this many pixels are not decoded: zero-filling hundreds of
+  // MiB per input would slow fuzzing to a crawl and reach no new code (the
+  // reader's own size limit is covered by the unit tests).
+  static constexpr uint64_t kMaxImagePixels = uint64_t{1} << 22;
+  static constexpr uint64_t kPixelBudget = uint64_t{1} << 24;
+
+  using FrameVisitor = std::function<void(int32_t frameIndex, const AdvResult& result, const AdvFrame& frame)>;
+
+  // False when the image is too large to be decoded here.
+  static bool Decodable(const AdvFile& file);
+  // Reads and checks the frames; `visit` (optional) sees each indexed one.
+  static void Run(AdvFile& file, FileAccess& access, const FrameVisitor& visit = {});
+};

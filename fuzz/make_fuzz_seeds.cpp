@@ -1,0 +1,303 @@
+// make_fuzz_seeds OUT_DIR: writes the seed corpora of the fuzzers, built byte
+// by byte with the test-data builder:
+//   OUT_DIR/adv             ADV files for the reader, recovery and rewrite fuzzers
+//   OUT_DIR/lag1_decode     grid prefix + Lagarith16 payload (raw, constant, coded)
+//   OUT_DIR/lag1_roundtrip  grid prefix + words
+// Each seed is small and reaches one feature (a payload form, a layout kind,
+// a missing index, a hostile count) so that the fuzzers start from there.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AdvFileBuilder.h"
+#include "Lag1FuzzInput.h"
+#include "lag1_compressor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvFileSpec;
+using libtavrinfile::AdvFrameSpec;
+using libtavrinfile::AdvLayoutSpec;
+using libtavrinfile::AdvStatusValueSpec;
+using Region = AdvFileBuilder::Region;
+
+constexpr char kCompression[] = "SECTION-DATA-COMPRESSION";
+
+bool WriteSeed(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::vector<uint16_t> Ramp(size_t count, uint16_t start, uint16_t step) {
+  std::vector<uint16_t> words(count);
+  for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(start + i * step);
+  return words;
+}
+
+// A few distinct values in a repeating pattern: codes to a short coded payload.
+std::vector<uint16_t> Pattern(size_t count) {
+  static constexpr uint16_t kValues[8] = {100, 100, 200, 100, 300, 100, 200, 100};
+  std::vector<uint16_t> words(count);
+  for (size_t i = 0; i < count; ++i) words[i] = kValues[i % 8];
+  return words;
+}
+
+// Pseudo-random noise (fixed seed): stored in the raw form.
+std::vector<uint16_t> Noise(size_t count) {
+  std::vector<uint16_t> words(count);
+  uint32_t state = 12345;
+  for (uint16_t& w : words) {
+    state = state * 1664525u + 1013904223u;
+    w = static_cast<uint16_t>(state >> 16);
+  }
+  return words;
+}
+
+std::vector<uint8_t> Lagarith(const std::vector<uint16_t>& words, int32_t wordsPerRow, int32_t rows) {
+  return AdvFileBuilder::Lagarith16Payload(words, wordsPerRow, rows);
+}
+
+AdvFrameSpec Frame(std::vector<uint8_t> payload, int64_t start, uint8_t layoutNumber = 1) {
+  AdvFrameSpec frame;
+  frame.startTimestamp = start;
+  frame.secondTimestamp = start + 1;
+  frame.midTimestamp = start + 500;
+  frame.exposure = 1000;
+  frame.layoutNumber = layoutNumber;
+  frame.payload = std::move(payload);
+  return frame;
+}
+
+// 4 x 3 pixels, status tags of every type, metadata and image tags.
+AdvFileSpec BaseSpec() {
+  AdvFileSpec spec;
+  spec.width = 4;
+  spec.height = 3;
+  spec.statusTags = {{"Gain", 0}, {"Gamma", 1}, {"Temp", 2}, {"Counter", 3}, {"Offset", 4}, {"Note", 5}};
+  spec.systemMetadata = {{"RECORDER", "Tavrin"}, {"CAMERA", "Test"}};
+  spec.imageTags = {{"IMAGE-BYTE-ORDER", "LITTLE-ENDIAN"}};
+  return spec;
+}
+
+std::vector<AdvStatusValueSpec> EveryStatusType(int n) {
+  return {AdvStatusValueSpec::Integer(0, 0, -n),          AdvStatusValueSpec::Integer(1, 1, 1000 + n),
+          AdvStatusValueSpec::Integer(2, 2, -70000 - n),  AdvStatusValueSpec::Integer(3, 3, int64_t{1} << 40),
+          AdvStatusValueSpec::Real(4, 0.5f + static_cast<float>(n)), AdvStatusValueSpec::Text(5, "frame")};
+}
+
+AdvFileSpec Uncompressed16() {
+  AdvFileSpec spec = BaseSpec();
+  for (int n = 0; n < 3; ++n) {
+    AdvFrameSpec frame = Frame(AdvFileBuilder::RawPayload16(Ramp(12, static_cast<uint16_t>(100 * n), 1)),
+                               1'000'000'000LL * n);
+    frame.status = EveryStatusType(n);
+    spec.frames.push_back(frame);
+  }
+  return spec;
+}
+
+AdvFileSpec Uncompressed8() {
+  AdvFileSpec spec = BaseSpec();
+  spec.layouts[0].dataBits = 8;
+  const std::vector<uint8_t> samples = {0, 1, 2, 3, 0x7F, 0x80, 0xFE, 0xFF, 9, 10, 11, 12};
+  spec.frames = {Frame(AdvFileBuilder::RawPayload8(samples), 0), Frame(AdvFileBuilder::RawPayload8(samples), 40)};
+  return spec;
+}
+
+AdvFileSpec Lagarith16Forms() {
+  AdvFileSpec spec = BaseSpec();
+  spec.width = 8;
+  spec.height = 8;
+  spec.layouts[0].tags = {{kCompression, "LAGARITH16"}};
+  spec.frames = {Frame(Lagarith(Pattern(64), 8, 8), 0), Frame(Lagarith(std::vector<uint16_t>(64, 1234), 8, 8), 40),
+                 Frame(Lagarith(Noise(64), 8, 8), 80)};
+  spec.frames[0].status = EveryStatusType(0);
+  return spec;
+}
+
+// Byte samples packed two to a word; the odd width leaves the last column
+// without a sample.
+AdvFileSpec Lagarith8() {
+  AdvFileSpec spec = BaseSpec();
+  spec.width = 7;
+  spec.height = 4;
+  spec.layouts[0].dataBits = 8;
+  spec.layouts[0].tags = {{kCompression, "LAGARITH16"}};
+  spec.frames = {Frame(Lagarith(Ramp(12, 0x0102, 0x0101), 3, 4), 0)};
+  return spec;
+}
+
+AdvFileSpec Regions(bool compressed) {
+  AdvFileSpec spec = BaseSpec();
+  spec.width = 6;
+  spec.height = 5;
+  const std::vector<Region> regions = {{0, 0, 2, 2}, {3, 2, 4, 2}};
+  spec.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
+  if (compressed) spec.layouts[0].tags.push_back({kCompression, "LAGARITH16"});
+  // Uncompressed data holds just the region samples; a Lagarith16 payload
+  // always decodes the whole W x H grid, whose first words fill the regions.
+  spec.frames = {Frame(compressed ? Lagarith(Ramp(30, 500, 3), 6, 5)
+                                  : AdvFileBuilder::RawPayload16(Ramp(12, 500, 3)), 0)};
+  return spec;
+}
+
+// Frames of every layout kind, including the unreadable ones.
+AdvFileSpec EveryLayoutKind() {
+  AdvFileSpec spec = BaseSpec();
+  spec.layouts = {AdvLayoutSpec{1, 0, 16, {{kCompression, "UNCOMPRESSED"}}},
+                  AdvLayoutSpec{2, 0, 8, {{kCompression, "LAGARITH16"}}},
+                  AdvLayoutSpec{3, 0, 16, {{kCompression, "QUICKLZ"}}},
+                  AdvLayoutSpec{4, 7, 12, {{"CUSTOM", "kept"}}},
+                  AdvLayoutSpec{5, 0, 12, {{kCompression, "LAGARITH16"}}}};
+  spec.frames = {Frame(AdvFileBuilder::RawPayload16(Ramp(12, 1, 1)), 0, 1),
+                 Frame(Lagarith(Ramp(6, 0x4142, 0x0202), 2, 3), 10, 2),
+                 Frame({1, 2, 3, 4}, 20, 3), Frame(AdvFileBuilder::RawPayload16(Ramp(12, 4000, 1)), 30, 4),
+                 Frame(Lagarith(Ramp(9, 7, 1), 3, 3), 40, 5)};
+  return spec;
+}
+
+// Calibration header first and calibration records after the main ones.
+AdvFileSpec WithCalibration() {
+  AdvFileSpec spec = Uncompressed16();
+  spec.streams = {{"CALIBRATION"}, {"MAIN"}};
+  spec.calibrationFrames = {Frame(AdvFileBuilder::RawPayload16(Ramp(12, 9000, 0)), 5)};
+  spec.calibrationFrames[0].status = {AdvStatusValueSpec::Text(5, "dark")};
+  return spec;
+}
+
+// No index table: equal frames for the fast method, varied ones for the slow.
+AdvFileSpec WithoutIndex(bool equalFrames) {
+  AdvFileSpec spec = equalFrames ? Uncompressed16() : Lagarith16Forms();
+  spec.writeIndex = false;
+  return spec;
+}
+
+AdvFileSpec OddValues() {
+  AdvFileSpec spec = Uncompressed16();
+  spec.statusTags.push_back({"Broken", 9});
+  spec.systemMetadata.push_back({std::string(300, 'k'), std::string(300, 'v')});
+  spec.frames[0].status.push_back({6, 9, 0, 0.0f, {}});
+  spec.frames[1].status.push_back(AdvStatusValueSpec::Text(5, std::string(300, 't')));
+  return spec;
+}
+
+// Every count at its 8-bit limit: 255 layout, image and status tags.
+AdvFileSpec FullTagCounts() {
+  AdvFileSpec spec = Uncompressed16();
+  spec.layouts[0].tags.clear();
+  spec.imageTags.clear();
+  for (int i = 0; i < 255; ++i) {
+    spec.layouts[0].tags.push_back({"L" + std::to_string(i), "v"});
+    spec.imageTags.push_back({"I" + std::to_string(i), "v"});
+  }
+  while (spec.statusTags.size() < 255) spec.statusTags.push_back({"S" + std::to_string(spec.statusTags.size()), 3});
+  return spec;
+}
+
+// Hostile: a frame claiming 100000 x 100000 pixels in a four-byte payload.
+AdvFileSpec HugeFrame() {
+  AdvFileSpec spec = BaseSpec();
+  spec.width = 100000;
+  spec.height = 100000;
+  spec.layouts[0].tags = {{kCompression, "LAGARITH16"}};
+  spec.frames = {Frame({0, 0, 0x34, 0x12}, 0)};
+  return spec;
+}
+
+// Hostile: an index count of four billion in a file of a few hundred bytes.
+AdvFileSpec HugeIndexCount() {
+  AdvFileSpec spec = Uncompressed16();
+  spec.mainIndexCount = 4'000'000'000u;
+  return spec;
+}
+
+struct AdvSeed {
+  const char* name;
+  AdvFileSpec spec;
+};
+
+bool WriteAdvSeeds(const fs::path& dir) {
+  const AdvSeed seeds[] = {
+      {"uncompressed16", Uncompressed16()},   {"uncompressed8", Uncompressed8()},
+      {"lagarith16-forms", Lagarith16Forms()}, {"lagarith8", Lagarith8()},
+      {"regions", Regions(false)},             {"regions-lagarith16", Regions(true)},
+      {"layout-kinds", EveryLayoutKind()},     {"calibration", WithCalibration()},
+      {"no-index-equal", WithoutIndex(true)},  {"no-index-varied", WithoutIndex(false)},
+      {"odd-values", OddValues()},             {"full-tag-counts", FullTagCounts()},
+      {"hostile-huge-frame", HugeFrame()},
+      {"hostile-index-count", HugeIndexCount()},
+  };
+  bool ok = true;
+  for (const AdvSeed& seed : seeds) {
+    ok &= WriteSeed(dir / (std::string(seed.name) + ".adv"), AdvFileBuilder::Build(seed.spec).bytes);
+  }
+  return ok;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct WordSeed {
+  const char* name;
+  int32_t wordsPerRow;
+  int32_t rows;
+  std::vector<uint16_t> words;
+};
+
+std::vector<WordSeed> WordSeeds() {
+  return {{"constant", 16, 4, std::vector<uint16_t>(64, 1234)},
+          {"pattern", 8, 8, Pattern(64)},
+          {"two-symbols", 5, 3, {7, 9, 7, 9, 7, 9, 7, 9, 7, 9, 7, 9, 7, 9, 7}},
+          {"ramp", 32, 8, Ramp(256, 0, 1)},
+          {"noise", 16, 16, Noise(256)},
+          {"one-word", 1, 1, {0xFFFF}},
+          {"skewed", 64, 4, [] {
+             std::vector<uint16_t> w(256, 0);
+             w[17] = 1;
+             w[200] = 65535;
+             return w;
+           }()}};
+}
+
+bool WriteLag1Seeds(const fs::path& decodeDir, const fs::path& roundTripDir) {
+  bool ok = true;
+  for (const WordSeed& seed : WordSeeds()) {
+    const std::vector<uint8_t> prefix = Lag1FuzzInput::Prefix(seed.wordsPerRow, seed.rows);
+    ok &= WriteSeed(decodeDir / seed.name, Concat(prefix, Lagarith(seed.words, seed.wordsPerRow, seed.rows)));
+    ok &= WriteSeed(roundTripDir / seed.name, Concat(prefix, AdvFileBuilder::RawPayload16(seed.words)));
+  }
+  // A payload cut inside its frequency table, and one cut inside the coded words.
+  const std::vector<uint8_t> coded = Lagarith(Pattern(64), 8, 8);
+  ok &= WriteSeed(decodeDir / "cut-table", Concat(Lag1FuzzInput::Prefix(8, 8), {coded.begin(), coded.begin() + 9}));
+  ok &= WriteSeed(decodeDir / "cut-words", Concat(Lag1FuzzInput::Prefix(8, 8), {coded.begin(), coded.end() - 6}));
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds OUT_DIR\n");
+    return 2;
+  }
+  const fs::path out = argv[1];
+  const fs::path adv = out / "adv";
+  const fs::path decode = out / "lag1_decode";
+  const fs::path roundTrip = out / "lag1_roundtrip";
+  std::error_code error;
+  for (const fs::path& dir : {adv, decode, roundTrip}) fs::create_directories(dir, error);
+  if (error || !WriteAdvSeeds(adv) || !WriteLag1Seeds(decode, roundTrip)) {
+    std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds to %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
