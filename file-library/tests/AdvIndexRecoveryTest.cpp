@@ -11,6 +11,7 @@
 #include "AdvFileBuilder.h"
 #include "AdvIndexRecovery.h"
 #include "FileAccess.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ using libtavrinfile::AdvFileImage;
 using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrin-recovery-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
-};
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -11,6 +11,7 @@
 #include "AdvFileBuilder.h"
 #include "AdvWriter.h"
 #include "FileAccess.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -22,20 +23,6 @@ using libtavrinfile::AdvLayoutSpec;
 using libtavrinfile::AdvStatusValueSpec;
 using libtavrinfile::AdvTagSpec;
 
-class TempDir {
- public:
-  TempDir() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrin-writer-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path path_;
-};
 
 constexpr uint32_t kW = 6;
 constexpr uint32_t kH = 4;

@@ -20,6 +20,7 @@
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
 #include "FileAccess.h"
+#include "TempDir.h"
 
 namespace exporttest {
 
@@ -27,25 +28,7 @@ using libtavrinfile::AdvFileBuilder;
 using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;
 
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrin-export-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using ::TempDir;
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
