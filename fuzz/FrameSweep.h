@@ -13,16 +13,21 @@ class FileAccess;
 // file indexing one large frame many times does not stall the fuzzer.
 class FrameSweep {
  public:
-  // Images above this many pixels are not decoded: zero-filling hundreds of
-  // MiB per input would slow fuzzing to a crawl and reach no new code (the
-  // reader's own size limit is covered by the unit tests).
-  static constexpr uint64_t kMaxImagePixels = uint64_t{1} << 22;
-  static constexpr uint64_t kPixelBudget = uint64_t{1} << 24;
+  // What one input may cost. Images above maxImagePixels are not decoded:
+  // zero-filling hundreds of MiB per input would slow fuzzing to a crawl
+  // and reach no new code (the reader's own size limit is covered by the
+  // unit tests).
+  struct Budget {
+    uint64_t maxImagePixels;
+    uint64_t pixelsPerInput;
+  };
+  static constexpr Budget kReading = {uint64_t{1} << 22, uint64_t{1} << 24};
 
   using FrameVisitor = std::function<void(int32_t frameIndex, const AdvResult& result, const AdvFrame& frame)>;
 
-  // False when the image is too large to be decoded here.
-  static bool Decodable(const AdvFile& file);
+  // False when the image is too large to be decoded within the budget.
+  static bool Decodable(const AdvFile& file, const Budget& budget = kReading);
   // Reads and checks the frames; `visit` (optional) sees each indexed one.
-  static void Run(AdvFile& file, FileAccess& access, const FrameVisitor& visit = {});
+  static void Run(AdvFile& file, FileAccess& access, const FrameVisitor& visit = {},
+                  const Budget& budget = kReading);
 };

@@ -21,6 +21,10 @@
 namespace {
 
 constexpr char kCompressionKey[] = "SECTION-DATA-COMPRESSION";
+// Every frame is read, encoded twice and read back: smaller images than the
+// reader fuzzer takes keep an input fast, and large ones reach no code that
+// small ones do not.
+constexpr FrameSweep::Budget kRewriting = {uint64_t{1} << 18, uint64_t{1} << 20};
 
 struct WrittenFrame {
   AdvFrame frame;
@@ -120,7 +124,7 @@ void RewriteAndCompare(AdvFile& source, FileAccess& sourceAccess, bool compress)
     if (!result.ok()) return;
     FuzzCheck(source.WriteFrame(target).ok(), "every frame read can be written");
     written.push_back({frame, source.mainIndex()[static_cast<size_t>(i)]});
-  });
+  }, kRewriting);
   FuzzCheck(source.WriteIndex(target).ok(), "the index is written");
   FuzzCheck(target.Close(), "the copy is complete");
 
@@ -150,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AdvResult result = source.ReadHeader(access);
   AdvInvariants::CheckHeader(source, result, access.size());
   if (result.code() == AdvResult::kIndexTablesMissing) result = source.RecoverIndex(access, false);
-  if (!result.ok() || !FrameSweep::Decodable(source)) return 0;
+  if (!result.ok() || !FrameSweep::Decodable(source, kRewriting)) return 0;
 
   for (AdvIndexEntry& entry : source.mainIndex()) entry.selected = 1;
   for (bool compress : {false, true}) RewriteAndCompare(source, access, compress);

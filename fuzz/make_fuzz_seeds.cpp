@@ -77,13 +77,13 @@ AdvFrameSpec Frame(std::vector<uint8_t> payload, int64_t start, uint8_t layoutNu
 
 // 4 x 3 pixels, status tags of every type, metadata and image tags.
 AdvFileSpec BaseSpec() {
-  AdvFileSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.statusTags = {{"Gain", 0}, {"Gamma", 1}, {"Temp", 2}, {"Counter", 3}, {"Offset", 4}, {"Note", 5}};
-  spec.systemMetadata = {{"RECORDER", "Tavrin"}, {"CAMERA", "Test"}};
-  spec.imageTags = {{"IMAGE-BYTE-ORDER", "LITTLE-ENDIAN"}};
-  return spec;
+  AdvFileSpec description;
+  description.width = 4;
+  description.height = 3;
+  description.statusTags = {{"Gain", 0}, {"Gamma", 1}, {"Temp", 2}, {"Counter", 3}, {"Offset", 4}, {"Note", 5}};
+  description.systemMetadata = {{"RECORDER", "Tavrin"}, {"CAMERA", "Test"}};
+  description.imageTags = {{"IMAGE-BYTE-ORDER", "LITTLE-ENDIAN"}};
+  return description;
 }
 
 std::vector<AdvStatusValueSpec> EveryStatusType(int n) {
@@ -93,134 +93,134 @@ std::vector<AdvStatusValueSpec> EveryStatusType(int n) {
 }
 
 AdvFileSpec Uncompressed16() {
-  AdvFileSpec spec = BaseSpec();
+  AdvFileSpec description = BaseSpec();
   for (int n = 0; n < 3; ++n) {
     AdvFrameSpec frame = Frame(AdvFileBuilder::RawPayload16(Ramp(12, static_cast<uint16_t>(100 * n), 1)),
                                1'000'000'000LL * n);
     frame.status = EveryStatusType(n);
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
   }
-  return spec;
+  return description;
 }
 
 AdvFileSpec Uncompressed8() {
-  AdvFileSpec spec = BaseSpec();
-  spec.layouts[0].dataBits = 8;
+  AdvFileSpec description = BaseSpec();
+  description.layouts[0].dataBits = 8;
   const std::vector<uint8_t> samples = {0, 1, 2, 3, 0x7F, 0x80, 0xFE, 0xFF, 9, 10, 11, 12};
-  spec.frames = {Frame(AdvFileBuilder::RawPayload8(samples), 0), Frame(AdvFileBuilder::RawPayload8(samples), 40)};
-  return spec;
+  description.frames = {Frame(AdvFileBuilder::RawPayload8(samples), 0), Frame(AdvFileBuilder::RawPayload8(samples), 40)};
+  return description;
 }
 
 AdvFileSpec Lagarith16Forms() {
-  AdvFileSpec spec = BaseSpec();
-  spec.width = 8;
-  spec.height = 8;
-  spec.layouts[0].tags = {{kCompression, "LAGARITH16"}};
-  spec.frames = {Frame(Lagarith(Pattern(64), 8, 8), 0), Frame(Lagarith(std::vector<uint16_t>(64, 1234), 8, 8), 40),
+  AdvFileSpec description = BaseSpec();
+  description.width = 8;
+  description.height = 8;
+  description.layouts[0].tags = {{kCompression, "LAGARITH16"}};
+  description.frames = {Frame(Lagarith(Pattern(64), 8, 8), 0), Frame(Lagarith(std::vector<uint16_t>(64, 1234), 8, 8), 40),
                  Frame(Lagarith(Noise(64), 8, 8), 80)};
-  spec.frames[0].status = EveryStatusType(0);
-  return spec;
+  description.frames[0].status = EveryStatusType(0);
+  return description;
 }
 
 // Byte samples packed two to a word; the odd width leaves the last column
 // without a sample.
 AdvFileSpec Lagarith8() {
-  AdvFileSpec spec = BaseSpec();
-  spec.width = 7;
-  spec.height = 4;
-  spec.layouts[0].dataBits = 8;
-  spec.layouts[0].tags = {{kCompression, "LAGARITH16"}};
-  spec.frames = {Frame(Lagarith(Ramp(12, 0x0102, 0x0101), 3, 4), 0)};
-  return spec;
+  AdvFileSpec description = BaseSpec();
+  description.width = 7;
+  description.height = 4;
+  description.layouts[0].dataBits = 8;
+  description.layouts[0].tags = {{kCompression, "LAGARITH16"}};
+  description.frames = {Frame(Lagarith(Ramp(12, 0x0102, 0x0101), 3, 4), 0)};
+  return description;
 }
 
 AdvFileSpec Regions(bool compressed) {
-  AdvFileSpec spec = BaseSpec();
-  spec.width = 6;
-  spec.height = 5;
+  AdvFileSpec description = BaseSpec();
+  description.width = 6;
+  description.height = 5;
   const std::vector<Region> regions = {{0, 0, 2, 2}, {3, 2, 4, 2}};
-  spec.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
-  if (compressed) spec.layouts[0].tags.push_back({kCompression, "LAGARITH16"});
+  description.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
+  if (compressed) description.layouts[0].tags.push_back({kCompression, "LAGARITH16"});
   // Uncompressed data holds just the region samples; a Lagarith16 payload
   // always decodes the whole W x H grid, whose first words fill the regions.
-  spec.frames = {Frame(compressed ? Lagarith(Ramp(30, 500, 3), 6, 5)
+  description.frames = {Frame(compressed ? Lagarith(Ramp(30, 500, 3), 6, 5)
                                   : AdvFileBuilder::RawPayload16(Ramp(12, 500, 3)), 0)};
-  return spec;
+  return description;
 }
 
 // Frames of every layout kind, including the unreadable ones.
 AdvFileSpec EveryLayoutKind() {
-  AdvFileSpec spec = BaseSpec();
-  spec.layouts = {AdvLayoutSpec{1, 0, 16, {{kCompression, "UNCOMPRESSED"}}},
+  AdvFileSpec description = BaseSpec();
+  description.layouts = {AdvLayoutSpec{1, 0, 16, {{kCompression, "UNCOMPRESSED"}}},
                   AdvLayoutSpec{2, 0, 8, {{kCompression, "LAGARITH16"}}},
                   AdvLayoutSpec{3, 0, 16, {{kCompression, "QUICKLZ"}}},
                   AdvLayoutSpec{4, 7, 12, {{"CUSTOM", "kept"}}},
                   AdvLayoutSpec{5, 0, 12, {{kCompression, "LAGARITH16"}}}};
-  spec.frames = {Frame(AdvFileBuilder::RawPayload16(Ramp(12, 1, 1)), 0, 1),
+  description.frames = {Frame(AdvFileBuilder::RawPayload16(Ramp(12, 1, 1)), 0, 1),
                  Frame(Lagarith(Ramp(6, 0x4142, 0x0202), 2, 3), 10, 2),
                  Frame({1, 2, 3, 4}, 20, 3), Frame(AdvFileBuilder::RawPayload16(Ramp(12, 4000, 1)), 30, 4),
                  Frame(Lagarith(Ramp(9, 7, 1), 3, 3), 40, 5)};
-  return spec;
+  return description;
 }
 
 // Calibration header first and calibration records after the main ones.
 AdvFileSpec WithCalibration() {
-  AdvFileSpec spec = Uncompressed16();
-  spec.streams = {{"CALIBRATION"}, {"MAIN"}};
-  spec.calibrationFrames = {Frame(AdvFileBuilder::RawPayload16(Ramp(12, 9000, 0)), 5)};
-  spec.calibrationFrames[0].status = {AdvStatusValueSpec::Text(5, "dark")};
-  return spec;
+  AdvFileSpec description = Uncompressed16();
+  description.streams = {{"CALIBRATION"}, {"MAIN"}};
+  description.calibrationFrames = {Frame(AdvFileBuilder::RawPayload16(Ramp(12, 9000, 0)), 5)};
+  description.calibrationFrames[0].status = {AdvStatusValueSpec::Text(5, "dark")};
+  return description;
 }
 
 // No index table: equal frames for the fast method, varied ones for the slow.
 AdvFileSpec WithoutIndex(bool equalFrames) {
-  AdvFileSpec spec = equalFrames ? Uncompressed16() : Lagarith16Forms();
-  spec.writeIndex = false;
-  return spec;
+  AdvFileSpec description = equalFrames ? Uncompressed16() : Lagarith16Forms();
+  description.writeIndex = false;
+  return description;
 }
 
 AdvFileSpec OddValues() {
-  AdvFileSpec spec = Uncompressed16();
-  spec.statusTags.push_back({"Broken", 9});
-  spec.systemMetadata.push_back({std::string(300, 'k'), std::string(300, 'v')});
-  spec.frames[0].status.push_back({6, 9, 0, 0.0f, {}});
-  spec.frames[1].status.push_back(AdvStatusValueSpec::Text(5, std::string(300, 't')));
-  return spec;
+  AdvFileSpec description = Uncompressed16();
+  description.statusTags.push_back({"Broken", 9});
+  description.systemMetadata.push_back({std::string(300, 'k'), std::string(300, 'v')});
+  description.frames[0].status.push_back({6, 9, 0, 0.0f, {}});
+  description.frames[1].status.push_back(AdvStatusValueSpec::Text(5, std::string(300, 't')));
+  return description;
 }
 
 // Every count at its 8-bit limit: 255 layout, image and status tags.
 AdvFileSpec FullTagCounts() {
-  AdvFileSpec spec = Uncompressed16();
-  spec.layouts[0].tags.clear();
-  spec.imageTags.clear();
+  AdvFileSpec description = Uncompressed16();
+  description.layouts[0].tags.clear();
+  description.imageTags.clear();
   for (int i = 0; i < 255; ++i) {
-    spec.layouts[0].tags.push_back({"L" + std::to_string(i), "v"});
-    spec.imageTags.push_back({"I" + std::to_string(i), "v"});
+    description.layouts[0].tags.push_back({"L" + std::to_string(i), "v"});
+    description.imageTags.push_back({"I" + std::to_string(i), "v"});
   }
-  while (spec.statusTags.size() < 255) spec.statusTags.push_back({"S" + std::to_string(spec.statusTags.size()), 3});
-  return spec;
+  while (description.statusTags.size() < 255) description.statusTags.push_back({"S" + std::to_string(description.statusTags.size()), 3});
+  return description;
 }
 
 // Hostile: a frame claiming 100000 x 100000 pixels in a four-byte payload.
 AdvFileSpec HugeFrame() {
-  AdvFileSpec spec = BaseSpec();
-  spec.width = 100000;
-  spec.height = 100000;
-  spec.layouts[0].tags = {{kCompression, "LAGARITH16"}};
-  spec.frames = {Frame({0, 0, 0x34, 0x12}, 0)};
-  return spec;
+  AdvFileSpec description = BaseSpec();
+  description.width = 100000;
+  description.height = 100000;
+  description.layouts[0].tags = {{kCompression, "LAGARITH16"}};
+  description.frames = {Frame({0, 0, 0x34, 0x12}, 0)};
+  return description;
 }
 
 // Hostile: an index count of four billion in a file of a few hundred bytes.
 AdvFileSpec HugeIndexCount() {
-  AdvFileSpec spec = Uncompressed16();
-  spec.mainIndexCount = 4'000'000'000u;
-  return spec;
+  AdvFileSpec description = Uncompressed16();
+  description.mainIndexCount = 4'000'000'000u;
+  return description;
 }
 
 struct AdvSeed {
   const char* name;
-  AdvFileSpec spec;
+  AdvFileSpec description;
 };
 
 bool WriteAdvSeeds(const fs::path& dir) {
@@ -236,7 +236,7 @@ bool WriteAdvSeeds(const fs::path& dir) {
   };
   bool ok = true;
   for (const AdvSeed& seed : seeds) {
-    ok &= WriteSeed(dir / (std::string(seed.name) + ".adv"), AdvFileBuilder::Build(seed.spec).bytes);
+    ok &= WriteSeed(dir / (std::string(seed.name) + ".adv"), AdvFileBuilder::Build(seed.description).bytes);
   }
   return ok;
 }
