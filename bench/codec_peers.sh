@@ -43,8 +43,8 @@ ffmpeg_cpu() {
 
 RESULTS="$WORK/results.txt"
 : >"$RESULTS"
-for spec in "640 480 $SMALL_FRAMES" "2048 2048 $LARGE_FRAMES"; do
-  read -r W H FRAMES <<<"$spec"
+for description in "640 480 $SMALL_FRAMES" "2048 2048 $LARGE_FRAMES"; do
+  read -r W H FRAMES <<<"$description"
   RAW="$WORK/frames_${W}x${H}.raw"
   "$BUILD/bench/starfield_dump" "$W" "$H" "$FRAMES" "$RAW"
   INPUT=(-threads 1 -f rawvideo -pix_fmt gray16le -s "${W}x${H}" -i "$RAW")

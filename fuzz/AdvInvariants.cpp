@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FuzzCheck.h"
 
@@ -33,6 +35,7 @@ void CheckTags(const AdvTagList& tags) {
 
 void AdvInvariants::CheckHeader(const AdvFile& file, const AdvResult& result, int64_t fileSize) {
   using R = AdvResult;
+  FuzzCheck(std::string_view(result.Message()) != "Unknown error", "every header result has its message");
   FuzzCheck(IsOneOf(result.code(), {R::kSuccess, R::kInvalidMagic, R::kUnexpectedRsvd1, R::kInvalidStreamCount,
                                     R::kUnexpectedStreamName, R::kInvalidSectionCount, R::kUnexpectedSectionName,
                                     R::kInvalidLayoutCount, R::kInvalidIndexStreamCount, R::kIndexTablesMissing,
@@ -76,6 +79,7 @@ void AdvInvariants::CheckFrame(const AdvFile& file, int32_t frameIndex, const Ad
     FuzzCheck(result.code() == R::kFrameIndexOutOfRange, "an index outside the main index is refused");
     return;
   }
+  FuzzCheck(std::string_view(result.Message()) != "Unknown error", "every frame result has its message");
   FuzzCheck(IsOneOf(result.code(), {R::kSuccess, R::kInvalidMagic, R::kInvalidStatusEntryIndex, R::kOutOfMemory,
                                     R::kUnknownCompression, R::kInvalidFrameLayout, R::kInvalidFrameData,
                                     R::kUnexpectedEndOfFile}),
@@ -93,6 +97,13 @@ void AdvInvariants::CheckFrame(const AdvFile& file, int32_t frameIndex, const Ad
     for (uint16_t pixel : frame->pixels) FuzzCheck((pixel & 0xFF) == 0, "byte samples fill the high byte only");
   }
   FuzzCheck(frame->statusEntries.size() <= 255, "at most 255 status entries");
+  // The text shown for every status value, formatted from file values.
+  std::vector<bool> present(256, false);
+  for (const AdvStatusEntry& entry : frame->statusEntries) present[entry.tagIndex] = true;
+  for (int tagIndex = 0; tagIndex < 256; ++tagIndex) {
+    const std::string text = frame->StatusValueText(tagIndex);
+    if (!present[static_cast<size_t>(tagIndex)]) FuzzCheck(text == "?5?", "a value the frame lacks shows as ?5?");
+  }
   for (const AdvStatusEntry& entry : frame->statusEntries) {
     FuzzCheck(entry.tagIndex < file.statusTags().size(), "status entries name an existing tag");
     FuzzCheck(entry.type == file.statusTags()[entry.tagIndex].type, "a status entry has its tag's type");

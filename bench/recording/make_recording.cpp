@@ -48,21 +48,21 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--no-index")) index = false;
   }
 
-  AdvFileSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "UNCOMPRESSED"}};
-  spec.statusTags = {{"Gain", 4}, {"SystemTime", 3}};
-  spec.systemMetadata = {{"RECORDER", "make_recording"}};
-  spec.writeIndex = false;
+  AdvFileSpec description;
+  description.width = width;
+  description.height = height;
+  description.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "UNCOMPRESSED"}};
+  description.statusTags = {{"Gain", 4}, {"SystemTime", 3}};
+  description.systemMetadata = {{"RECORDER", "make_recording"}};
+  description.writeIndex = false;
   AdvFrameSpec frame;
   frame.exposure = 40'000'000;
   frame.payload = AdvFileBuilder::RawPayload16(SkyFrame(width, height));
   frame.status = {libtavrinfile::AdvStatusValueSpec::Real(0, 1.5f),
                   libtavrinfile::AdvStatusValueSpec::Integer(1, 3, 0)};
-  spec.frames = {frame};
-  spec.streams[0].frameCount = static_cast<uint32_t>(frames);
-  AdvFileImage image = AdvFileBuilder::Build(spec);
+  description.frames = {frame};
+  description.streams[0].frameCount = static_cast<uint32_t>(frames);
+  AdvFileImage image = AdvFileBuilder::Build(description);
 
   const size_t headerSize = static_cast<size_t>(image.frameOffsets[0]);
   std::vector<uint8_t> record(image.bytes.begin() + image.frameOffsets[0],

@@ -34,15 +34,15 @@ int DemoCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
 
-  libtavrinfile::AdvFileSpec spec = DemoRecording::Describe();
-  if (spec.frames.size() != static_cast<size_t>(DemoRecording::kFrameCount)) {
+  libtavrinfile::AdvFileSpec description = DemoRecording::Describe();
+  if (description.frames.size() != static_cast<size_t>(DemoRecording::kFrameCount)) {
     err << "tavrin: the Lagarith16 encoder could not be set up\n";
     file.reset();
     RemoveIfRegularFile(outputPath_);
     return 1;
   }
-  const libtavrinfile::AdvFileImage image = libtavrinfile::AdvFileBuilder::Build(spec);
-  spec.frames.clear();  // the payloads now live in the image
+  const libtavrinfile::AdvFileImage image = libtavrinfile::AdvFileBuilder::Build(description);
+  description.frames.clear();  // the payloads now live in the image
 
   const bool written = std::fwrite(image.bytes.data(), 1, image.bytes.size(), file.get()) == image.bytes.size();
   const bool closed = std::fclose(file.release()) == 0;

@@ -45,16 +45,16 @@ int64_t DemoRecording::FirstStartTimestamp() {
 }
 
 AdvFileSpec DemoRecording::Describe() {
-  AdvFileSpec spec;
-  DescribeHeader(spec);
+  AdvFileSpec description;
+  DescribeHeader(description);
 
   std::unique_ptr<libtavrinfile::Lag1Compressor> codec = libtavrinfile::Lag1Compressor::Create(kWidth, kHeight);
-  if (!codec) return spec;
+  if (!codec) return description;
   StarField field(kWidth, kHeight, kSeed);
   std::vector<uint16_t> pixels(static_cast<size_t>(kWidth) * kHeight);
   const int64_t firstStart = FirstStartTimestamp();
 
-  spec.frames.reserve(kFrameCount);
+  description.frames.reserve(kFrameCount);
   for (int32_t n = 0; n < kFrameCount; ++n) {
     field.Render(n, pixels);
     const std::span<const uint8_t> payload = codec->EncodeFrame(pixels.data());
@@ -64,31 +64,31 @@ AdvFileSpec DemoRecording::Describe() {
     frame.exposure = kExposureNs;
     frame.payload.assign(payload.begin(), payload.end());
     frame.status = StatusValues(n, frame.startTimestamp);
-    spec.frames.push_back(std::move(frame));
+    description.frames.push_back(std::move(frame));
   }
-  return spec;
+  return description;
 }
 
-void DemoRecording::DescribeHeader(AdvFileSpec& spec) {
-  spec.version = 2;
+void DemoRecording::DescribeHeader(AdvFileSpec& description) {
+  description.version = 2;
   // Stream value 1 holds the frequency of the clock the timestamps count (1 GHz:
   // nanoseconds), value 2 the timestamp accuracy in clock ticks (1 us).
-  spec.streams = {{"MAIN"}, {"CALIBRATION"}};
-  for (libtavrinfile::AdvStreamSpec& stream : spec.streams) {
+  description.streams = {{"MAIN"}, {"CALIBRATION"}};
+  for (libtavrinfile::AdvStreamSpec& stream : description.streams) {
     stream.value1 = 1'000'000'000;
     stream.value2 = 1'000;
   }
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.bitsPerPixel = 16;
+  description.width = kWidth;
+  description.height = kHeight;
+  description.bitsPerPixel = 16;
 
   libtavrinfile::AdvLayoutSpec layout;
   layout.id = 1;
   layout.dataBits = 16;
   layout.tags = {{"DATA-LAYOUT", "FULL-IMAGE-RAW"}, {"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
-  spec.layouts = {layout};
+  description.layouts = {layout};
 
-  spec.imageTags = {
+  description.imageTags = {
       {"IMAGE-BYTE-ORDER", "LITTLE-ENDIAN"},
       {"IMAGE-BITPIX", "16"},
       {"IMAGE-MAX-PIXEL-VALUE", "65535"},
@@ -96,10 +96,10 @@ void DemoRecording::DescribeHeader(AdvFileSpec& spec) {
       {"NATIVE-VIDEO-STANDARD", "NONE"},
       {"SENSOR-BINNING", "1x1"},
   };
-  spec.statusTags = StatusTags();
+  description.statusTags = StatusTags();
 
   // File texts are 8-bit; the observer's name carries a Latin-1 u-umlaut (0xFC).
-  spec.systemMetadata = {
+  description.systemMetadata = {
       {"RECORDER", "Tavrin Video Tools demo recorder 1.0"},
       {"AUTHOR", "Tavrin Video Tools"},
       {"CAMERA-MODEL", "ASTRO-174GPS (Sony IMX174, 640x480 ROI)"},

@@ -27,7 +27,7 @@ class DemoRecording {
   static libtavrinfile::AdvFileSpec Describe();
 
  private:
-  static void DescribeHeader(libtavrinfile::AdvFileSpec& spec);
+  static void DescribeHeader(libtavrinfile::AdvFileSpec& description);
   static std::vector<libtavrinfile::AdvStatusTagSpec> StatusTags();
   static std::vector<libtavrinfile::AdvStatusValueSpec> StatusValues(int32_t frameNumber, int64_t startTimestamp);
 };

@@ -43,19 +43,19 @@ std::vector<uint16_t> SkyPixels(int n) {
 }
 
 AdvFileSpec Sky(int frames = kFrames) {
-  AdvFileSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  spec.systemMetadata = {{"AUTHOR", "Tester"}, {"OBJNAME", "Sky"}};
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  description.systemMetadata = {{"AUTHOR", "Tester"}, {"OBJNAME", "Sky"}};
   for (int n = 0; n < frames; ++n) {
     AdvFrameSpec frame;
     frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
     frame.midTimestamp = frame.startTimestamp + 20'000'000;
     frame.exposure = 40'000'000;
     frame.payload = AdvFileBuilder::RawPayload16(SkyPixels(n));
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
   }
-  return spec;
+  return description;
 }
 
 std::vector<uint8_t> Bytes(const std::string& path) {

@@ -30,8 +30,8 @@ std::string ReadWhole(const std::string& path) {
 
 class FrameCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override { Write(SmallRecording::Spec()); }
-  void Write(const AdvFileSpec& spec) { image_ = SmallRecording::Write(spec, path_); }
+  void SetUp() override { Write(SmallRecording::Description()); }
+  void Write(const AdvFileSpec& description) { image_ = SmallRecording::Write(description, path_); }
   ToolRunner::Output Frame(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"frame", path_});
     return ToolRunner::Run(arguments, folder_.Path(""));
@@ -123,9 +123,9 @@ TEST_F(FrameCommandTest, IndexOutsideTheMainIndexIsRejected) {
 }
 
 TEST_F(FrameCommandTest, IndexBeyondTheIndexListIsRejectedEvenWhenTheFrameCountAllowsIt) {
-  AdvFileSpec spec = SmallRecording::Spec();
-  spec.streams[0].frameCount = 50;
-  Write(spec);
+  AdvFileSpec description = SmallRecording::Description();
+  description.streams[0].frameCount = 50;
+  Write(description);
   const ToolRunner::Output run = Frame({"10"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.Json()["result"]["code"], 0);
@@ -154,9 +154,9 @@ class RejectedFrameTest : public FrameCommandTest, public ::testing::WithParamIn
 
 TEST_P(RejectedFrameTest, PrintsOnlyTheResultAndTheIndex) {
   const RejectedFrameCase& c = GetParam();
-  AdvFileSpec spec = SmallRecording::Spec();
-  c.damage(spec);
-  Write(spec);
+  AdvFileSpec description = SmallRecording::Description();
+  c.damage(description);
+  Write(description);
   const ToolRunner::Output run = Frame({c.index});
   EXPECT_EQ(run.exitStatus, 1);
   const ordered_json doc = run.Json();

@@ -37,8 +37,8 @@ std::vector<std::string> AllKeysBut(const std::vector<std::string>& left) {
 
 class InfoCommandTest : public ::testing::Test {
  protected:
-  ToolRunner::Output Info(const AdvFileSpec& spec) {
-    image_ = SmallRecording::Write(spec, folder_.Path("file.adv"));
+  ToolRunner::Output Info(const AdvFileSpec& description) {
+    image_ = SmallRecording::Write(description, folder_.Path("file.adv"));
     return ToolRunner::Run({"info", folder_.Path("file.adv")}, folder_.Path(""));
   }
 
@@ -104,7 +104,7 @@ ordered_json ExpectedHeader() {
 }
 
 TEST_F(InfoCommandTest, PrintsTheWholeHeaderInContractOrder) {
-  const ToolRunner::Output run = Info(SmallRecording::Spec());
+  const ToolRunner::Output run = Info(SmallRecording::Description());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const ordered_json doc = run.Json();
   ASSERT_FALSE(doc.is_discarded()) << run.out;
@@ -123,7 +123,7 @@ TEST_F(InfoCommandTest, PrintsTheWholeHeaderInContractOrder) {
 }
 
 TEST_F(InfoCommandTest, OutputIsValidUtf8EvenForRawBytes) {
-  const ToolRunner::Output run = Info(SmallRecording::Spec());
+  const ToolRunner::Output run = Info(SmallRecording::Description());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   // The 8-bit bytes 0xC9 and 0xFF become the two-byte forms of U+00C9 and U+00FF.
   EXPECT_NE(run.out.find("CAF\xC3\x89"), std::string::npos);
@@ -133,9 +133,9 @@ TEST_F(InfoCommandTest, OutputIsValidUtf8EvenForRawBytes) {
 }
 
 TEST_F(InfoCommandTest, FileWithoutIndexPrintsEverythingButTheIndexes) {
-  AdvFileSpec spec = SmallRecording::Spec();
-  spec.writeIndex = false;
-  const ToolRunner::Output run = Info(spec);
+  AdvFileSpec description = SmallRecording::Description();
+  description.writeIndex = false;
+  const ToolRunner::Output run = Info(description);
   EXPECT_EQ(run.exitStatus, 1);
   const ordered_json doc = run.Json();
   ASSERT_FALSE(doc.is_discarded()) << run.out;
@@ -161,9 +161,9 @@ class RejectedHeaderTest : public InfoCommandTest, public ::testing::WithParamIn
 
 TEST_P(RejectedHeaderTest, PrintsTheCodeAndTheFieldsReadSoFar) {
   const RejectedHeaderCase& c = GetParam();
-  AdvFileSpec spec = SmallRecording::Spec();
-  c.damage(spec);
-  const ToolRunner::Output run = Info(spec);
+  AdvFileSpec description = SmallRecording::Description();
+  c.damage(description);
+  const ToolRunner::Output run = Info(description);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err, "");
   const ordered_json doc = run.Json();
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A file cut anywhere before the end of its index is rejected with a code and
 // a JSON document, never a crash or a hang.
 TEST_F(InfoCommandTest, TruncatedFilesAreRejectedCleanly) {
-  const libtavrinfile::AdvFileImage full = libtavrinfile::AdvFileBuilder::Build(SmallRecording::Spec());
+  const libtavrinfile::AdvFileImage full = libtavrinfile::AdvFileBuilder::Build(SmallRecording::Description());
   const std::vector<size_t> cuts = {0,
                                     3,
                                     30,

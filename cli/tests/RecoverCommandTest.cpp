@@ -25,12 +25,12 @@ constexpr uint32_t kH = 5;
 
 // Raw 16-bit frames of equal size, so that both scan methods find them all.
 AdvFileSpec EqualFrames(int count, bool withIndex) {
-  AdvFileSpec spec;
-  spec.width = kW;
-  spec.height = kH;
-  spec.writeIndex = withIndex;
-  spec.statusTags = {{"Gain", 4}};
-  spec.systemMetadata = {{"AUTHOR", "Tester"}};
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  description.writeIndex = withIndex;
+  description.statusTags = {{"Gain", 4}};
+  description.systemMetadata = {{"AUTHOR", "Tester"}};
   for (int i = 0; i < count; ++i) {
     std::vector<uint16_t> pixels(kW * kH);
     for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint16_t>(1000 + 37 * k + 101 * i);
@@ -40,9 +40,9 @@ AdvFileSpec EqualFrames(int count, bool withIndex) {
     frame.exposure = 40'000'000;
     frame.payload = AdvFileBuilder::RawPayload16(pixels);
     frame.status = {libtavrinfile::AdvStatusValueSpec::Real(0, 0.25f * i)};
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
   }
-  return spec;
+  return description;
 }
 
 std::string Contents(const std::string& path) {
@@ -150,9 +150,9 @@ TEST_F(RecoverCommandTest, WriteFailuresExitWith1AndLeaveNoPartialFile) {
 }
 
 TEST_F(RecoverCommandTest, RejectedSourceExitsWith1) {
-  AdvFileSpec spec = EqualFrames(2, true);
-  spec.magic = 0x12345678;
-  SmallRecording::Write(spec, broken_);
+  AdvFileSpec description = EqualFrames(2, true);
+  description.magic = 0x12345678;
+  SmallRecording::Write(description, broken_);
   const ToolRunner::Output run = Tool({"recover", broken_, "--slow", "-o", fixed_});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.Json()["result"]["code"], 1);

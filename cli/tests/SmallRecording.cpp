@@ -26,32 +26,32 @@ std::vector<uint16_t> SmallRecording::Frame1Pixels() {
   return {1200, 1250, 1190, 65535, 1300, 40000, 1211, 0, 1200, 1201, 1202, 1203};
 }
 
-AdvFileSpec SmallRecording::Spec() {
-  AdvFileSpec spec;
-  spec.version = 2;
-  spec.streams = {{"MAIN"}, {"CALIBRATION"}};
-  spec.streams[0].value1 = 10'000'000;
-  spec.streams[0].value2 = 7;
-  spec.streams[1].value1 = -5;
-  spec.streams[1].value2 = 3;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.bitsPerPixel = 12;
+AdvFileSpec SmallRecording::Description() {
+  AdvFileSpec description;
+  description.version = 2;
+  description.streams = {{"MAIN"}, {"CALIBRATION"}};
+  description.streams[0].value1 = 10'000'000;
+  description.streams[0].value2 = 7;
+  description.streams[1].value1 = -5;
+  description.streams[1].value2 = 3;
+  description.width = kWidth;
+  description.height = kHeight;
+  description.bitsPerPixel = 12;
 
   const AdvFileBuilder::Region regions[] = {{0, 0, 2, 2}, {1, 2, 2, 2}};
   AdvLayoutSpec roiLayout{1, 5, 16, AdvFileBuilder::RoiTags(regions)};
   roiLayout.tags.push_back({"CUSTOM", "x"});
   AdvLayoutSpec lagarithLayout{2, 0, 16, {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}}};
   AdvLayoutSpec quickLzLayout{7, 1, 8, {{"SECTION-DATA-COMPRESSION", "QUICKLZ"}}};
-  spec.layouts = {roiLayout, lagarithLayout, quickLzLayout};
+  description.layouts = {roiLayout, lagarithLayout, quickLzLayout};
 
-  spec.imageTags = {{"IMAGE-BITPIX", "16"},
+  description.imageTags = {{"IMAGE-BITPIX", "16"},
                     {"DUP", "first"},
                     {"CAF\xC9", "na\xEFve \x80\xFF"},
                     {"DUP", "second"},
                     {"Q", "quote\" back\\ ctl\x01"}};
-  spec.statusTags = {{"Gain", 4}, {"Temp", 1}, {"Id", 3}, {"Mode", 0}, {"Offset", 2}, {"Msg", 5}, {"Weird", 7}};
-  spec.systemMetadata = {{"AUTHOR", "me"}, {"OBSERVER", "J. M\xFCller"}, {"AUTHOR", "you"}};
+  description.statusTags = {{"Gain", 4}, {"Temp", 1}, {"Id", 3}, {"Mode", 0}, {"Offset", 2}, {"Msg", 5}, {"Weird", 7}};
+  description.systemMetadata = {{"AUTHOR", "me"}, {"OBSERVER", "J. M\xFCller"}, {"AUTHOR", "you"}};
 
   AdvFrameSpec frame0;
   frame0.streamId = 3;
@@ -91,13 +91,13 @@ AdvFileSpec SmallRecording::Spec() {
   dark.indexElapsed = 12;
   dark.indexByteCount = 99;
 
-  spec.frames = {frame0, frame1};
-  spec.calibrationFrames = {dark};
-  return spec;
+  description.frames = {frame0, frame1};
+  description.calibrationFrames = {dark};
+  return description;
 }
 
-libtavrinfile::AdvFileImage SmallRecording::Write(const AdvFileSpec& spec, const std::string& path) {
-  libtavrinfile::AdvFileImage image = AdvFileBuilder::Build(spec);
+libtavrinfile::AdvFileImage SmallRecording::Write(const AdvFileSpec& description, const std::string& path) {
+  libtavrinfile::AdvFileImage image = AdvFileBuilder::Build(description);
   image.WriteTo(path);
   return image;
 }

@@ -18,9 +18,9 @@ class SmallRecording {
   static constexpr uint32_t kHeight = 3;
   static constexpr int64_t kFirstStart = 511220225120000000;
 
-  static libtavrinfile::AdvFileSpec Spec();
-  // The spec built and written to `path`.
-  static libtavrinfile::AdvFileImage Write(const libtavrinfile::AdvFileSpec& spec, const std::string& path);
+  static libtavrinfile::AdvFileSpec Description();
+  // The description built and written to `path`.
+  static libtavrinfile::AdvFileImage Write(const libtavrinfile::AdvFileSpec& description, const std::string& path);
 
   // Samples stored in frame 0 (raw, filling the two regions in order) and the
   // W x H image they make; pixels outside both regions are 0.

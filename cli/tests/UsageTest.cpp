@@ -11,7 +11,7 @@ namespace {
 
 class UsageTest : public ::testing::Test {
  protected:
-  void SetUp() override { SmallRecording::Write(SmallRecording::Spec(), file_); }
+  void SetUp() override { SmallRecording::Write(SmallRecording::Description(), file_); }
   TempFolder folder_;
   std::string file_ = folder_.Path("small.adv");
 };

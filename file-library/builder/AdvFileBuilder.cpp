@@ -73,21 +73,21 @@ void WriteEntryList(ByteWriter& w, const std::vector<AdvFrameSpec>& frames,
   }
 }
 
-uint32_t DefaultFrameCount(const AdvFileSpec& spec, const std::string& name) {
-  if (name == "MAIN") return static_cast<uint32_t>(spec.frames.size());
-  if (name == "CALIBRATION") return static_cast<uint32_t>(spec.calibrationFrames.size());
+uint32_t DefaultFrameCount(const AdvFileSpec& description, const std::string& name) {
+  if (name == "MAIN") return static_cast<uint32_t>(description.frames.size());
+  if (name == "CALIBRATION") return static_cast<uint32_t>(description.calibrationFrames.size());
   return 0;
 }
 
 }  // namespace
 
-AdvFileImage AdvFileBuilder::Build(const AdvFileSpec& spec) {
+AdvFileImage AdvFileBuilder::Build(const AdvFileSpec& description) {
   AdvFileImage image;
   ByteWriter w(image.bytes);
 
-  w.UInt32(spec.magic);
-  w.UInt8(spec.version);
-  w.UInt32(spec.rsvd1);
+  w.UInt32(description.magic);
+  w.UInt8(description.version);
+  w.UInt32(description.rsvd1);
   const int64_t indexOffsetField = w.position();
   w.Int64(0);
   const int64_t metadataOffsetField = w.position();
@@ -95,76 +95,76 @@ AdvFileImage AdvFileBuilder::Build(const AdvFileSpec& spec) {
   const int64_t trailingOffsetField = w.position();
   w.Int64(0);
 
-  w.UInt8(spec.streamCount.value_or(static_cast<uint8_t>(spec.streams.size())));
-  for (const AdvStreamSpec& stream : spec.streams) {
+  w.UInt8(description.streamCount.value_or(static_cast<uint8_t>(description.streams.size())));
+  for (const AdvStreamSpec& stream : description.streams) {
     w.String(stream.name);
-    w.UInt32(stream.frameCount.value_or(DefaultFrameCount(spec, stream.name)));
+    w.UInt32(stream.frameCount.value_or(DefaultFrameCount(description, stream.name)));
     w.Int64(stream.value1);
     w.UInt32(stream.value2);
     w.Int64(stream.value3);
   }
 
-  w.UInt8(spec.sectionCount.value_or(static_cast<uint8_t>(spec.sections.size())));
+  w.UInt8(description.sectionCount.value_or(static_cast<uint8_t>(description.sections.size())));
   std::vector<int64_t> sectionOffsetFields;
-  for (const AdvSectionSpec& section : spec.sections) {
+  for (const AdvSectionSpec& section : description.sections) {
     w.String(section.name);
     sectionOffsetFields.push_back(w.position());
     w.Int64(section.offset.value_or(0));
   }
 
   image.imageSectionOffset = w.position();
-  w.UInt8(spec.imageVersion);
-  w.UInt32(spec.width);
-  w.UInt32(spec.height);
-  w.UInt8(spec.bitsPerPixel);
-  w.UInt8(spec.layoutCount.value_or(static_cast<uint8_t>(spec.layouts.size())));
-  for (const AdvLayoutSpec& layout : spec.layouts) {
+  w.UInt8(description.imageVersion);
+  w.UInt32(description.width);
+  w.UInt32(description.height);
+  w.UInt8(description.bitsPerPixel);
+  w.UInt8(description.layoutCount.value_or(static_cast<uint8_t>(description.layouts.size())));
+  for (const AdvLayoutSpec& layout : description.layouts) {
     w.UInt8(layout.id);
     w.UInt8(layout.layoutByte);
     w.UInt8(layout.dataBits);
     w.UInt8(static_cast<uint8_t>(layout.tags.size()));
     WriteTags(w, layout.tags);
   }
-  w.UInt8(static_cast<uint8_t>(spec.imageTags.size()));
-  WriteTags(w, spec.imageTags);
+  w.UInt8(static_cast<uint8_t>(description.imageTags.size()));
+  WriteTags(w, description.imageTags);
 
   image.statusSectionOffset = w.position();
-  w.UInt8(spec.statusVersion);
-  w.Int64(spec.statusValue);
-  w.UInt8(static_cast<uint8_t>(spec.statusTags.size()));
-  for (const AdvStatusTagSpec& tag : spec.statusTags) {
+  w.UInt8(description.statusVersion);
+  w.Int64(description.statusValue);
+  w.UInt8(static_cast<uint8_t>(description.statusTags.size()));
+  for (const AdvStatusTagSpec& tag : description.statusTags) {
     w.String(tag.name);
     w.UInt8(tag.type);
   }
 
   image.systemMetadataOffset = w.position();
-  w.UInt32(spec.systemMetadataCount.value_or(static_cast<uint32_t>(spec.systemMetadata.size())));
-  WriteTags(w, spec.systemMetadata);
+  w.UInt32(description.systemMetadataCount.value_or(static_cast<uint32_t>(description.systemMetadata.size())));
+  WriteTags(w, description.systemMetadata);
 
-  const std::vector<WrittenFrame> mainFrames = WriteFrames(w, spec.frames);
-  const std::vector<WrittenFrame> calibrationFrames = WriteFrames(w, spec.calibrationFrames);
+  const std::vector<WrittenFrame> mainFrames = WriteFrames(w, description.frames);
+  const std::vector<WrittenFrame> calibrationFrames = WriteFrames(w, description.calibrationFrames);
   for (const WrittenFrame& f : mainFrames) image.frameOffsets.push_back(f.offset);
   for (const WrittenFrame& f : calibrationFrames) image.calibrationFrameOffsets.push_back(f.offset);
 
-  if (spec.writeIndex) {
+  if (description.writeIndex) {
     image.indexTableOffset = w.position();
-    w.UInt8(spec.indexStreamCount);
-    const int64_t mainListSize = 4 + 20 * static_cast<int64_t>(spec.frames.size());
+    w.UInt8(description.indexStreamCount);
+    const int64_t mainListSize = 4 + 20 * static_cast<int64_t>(description.frames.size());
     w.UInt32(9);
     w.UInt32(static_cast<uint32_t>(9 + mainListSize));
-    WriteEntryList(w, spec.frames, mainFrames, spec.mainIndexCount);
-    WriteEntryList(w, spec.calibrationFrames, calibrationFrames, spec.calibrationIndexCount);
+    WriteEntryList(w, description.frames, mainFrames, description.mainIndexCount);
+    WriteEntryList(w, description.calibrationFrames, calibrationFrames, description.calibrationIndexCount);
   }
 
   image.trailingTableOffset = w.position();
-  w.UInt32(spec.trailingTableCount);
+  w.UInt32(description.trailingTableCount);
 
   image.PatchInt64(indexOffsetField, image.indexTableOffset);
   image.PatchInt64(metadataOffsetField, image.systemMetadataOffset);
   image.PatchInt64(trailingOffsetField, image.trailingTableOffset);
-  for (size_t i = 0; i < spec.sections.size(); ++i) {
-    if (spec.sections[i].offset) continue;
-    const bool status = spec.sections[i].name == "STATUS";
+  for (size_t i = 0; i < description.sections.size(); ++i) {
+    if (description.sections[i].offset) continue;
+    const bool status = description.sections[i].name == "STATUS";
     image.PatchInt64(sectionOffsetFields[i], status ? image.statusSectionOffset : image.imageSectionOffset);
   }
   return image;

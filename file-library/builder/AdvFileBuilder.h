@@ -14,7 +14,7 @@ namespace libtavrinfile {
 // frames, calibration frames, index table, trailing table.
 class AdvFileBuilder {
  public:
-  static AdvFileImage Build(const AdvFileSpec& spec);
+  static AdvFileImage Build(const AdvFileSpec& description);
 
   // Pixel data payloads for a frame record.
   static std::vector<uint8_t> RawPayload16(std::span<const uint16_t> samples);

@@ -55,14 +55,14 @@ class ExportStrategyTest : public ::testing::Test {
 TEST_F(ExportStrategyTest, TimesOfTheExportedFramesIn100Ns) {
   // 29.97 frames per second with a mid-exposure that is not a whole number
   // of 100 ns after the start.
-  AdvFileSpec spec = RecordingSpec(2, 2, 3);
+  AdvFileSpec description = RecordingSpec(2, 2, 3);
   for (int n = 0; n < 3; ++n) {
-    spec.frames[n].startTimestamp = exporttest::kFirstStart + n * 33'366'667LL;
-    spec.frames[n].midTimestamp = spec.frames[n].startTimestamp + 16'666'666;
-    spec.frames[n].exposure = 33'333'333;
+    description.frames[n].startTimestamp = exporttest::kFirstStart + n * 33'366'667LL;
+    description.frames[n].midTimestamp = description.frames[n].startTimestamp + 16'666'666;
+    description.frames[n].exposure = 33'333'333;
   }
   Source source;
-  ASSERT_TRUE(source.Open(spec, dir_.File("ntsc.adv")));
+  ASSERT_TRUE(source.Open(description, dir_.File("ntsc.adv")));
 
   struct Case {
     uint32_t first;
@@ -101,10 +101,10 @@ TEST_F(ExportStrategyTest, OneFrameRangeFinishesOnceOnTheNextCall) {
 }
 
 TEST_F(ExportStrategyTest, UnreadableFrameFailsWithoutAdvancing) {
-  AdvFileSpec spec = RecordingSpec(2, 2, 3);
-  spec.frames[1].magic = 0x12345678;
+  AdvFileSpec description = RecordingSpec(2, 2, 3);
+  description.frames[1].magic = 0x12345678;
   Source source;
-  ASSERT_TRUE(source.Open(spec, dir_.File("broken.adv")));
+  ASSERT_TRUE(source.Open(description, dir_.File("broken.adv")));
   BareStrategy strategy;
   ASSERT_EQ(Start(strategy, source, 1, 3), 0);
   EXPECT_EQ(strategy.ExportNextFrame(), 0);
@@ -133,11 +133,11 @@ TEST_F(ExportStrategyTest, AverageFrameIntervalOverTheWholeFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AdvFileSpec spec = RecordingSpec(2, 2, c.frames);
-    for (size_t n = 0; n < c.midOffsets.size(); ++n) spec.frames[n].midTimestamp += c.midOffsets[n];
-    if (c.lastUnreadable) spec.frames.back().magic = 0;
+    AdvFileSpec description = RecordingSpec(2, 2, c.frames);
+    for (size_t n = 0; n < c.midOffsets.size(); ++n) description.frames[n].midTimestamp += c.midOffsets[n];
+    if (c.lastUnreadable) description.frames.back().magic = 0;
     Source source;
-    ASSERT_TRUE(source.Open(spec, dir_.File(std::string(c.name) + ".adv")));
+    ASSERT_TRUE(source.Open(description, dir_.File(std::string(c.name) + ".adv")));
     BareStrategy strategy;
     // The range does not matter: the whole file is measured.
     ASSERT_EQ(Start(strategy, source, 1, 1), 0);
@@ -159,9 +159,9 @@ TEST_F(ExportStrategyTest, FileAttributesAreTheFiveKeysAlsoWhenEmpty) {
         {"TELESCOP", "Scope 200"}}},
       {bare, {{"IMAGETYP", "Light Frame"}, {"INSTRUME", ""}, {"OBJECT", ""}, {"OBSERVER", ""}, {"TELESCOP", ""}}},
   };
-  for (const auto& [spec, expected] : cases) {
+  for (const auto& [description, expected] : cases) {
     Source source;
-    ASSERT_TRUE(source.Open(spec, dir_.File("attributes.adv")));
+    ASSERT_TRUE(source.Open(description, dir_.File("attributes.adv")));
     BareStrategy strategy;
     ASSERT_EQ(Start(strategy, source, 1, 1), 0);
     WriterAttributes attributes;

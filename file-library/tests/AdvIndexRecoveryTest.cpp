@@ -183,20 +183,20 @@ TEST(AdvIndexRecoveryTest, FastScanOfRecordsShorterThanTheJumpEndsAndFindsThemAl
 }
 
 AdvFileSpec FramesOfSizes(const std::vector<size_t>& payloadSizes) {
-  AdvFileSpec spec;
-  spec.width = 4;
-  spec.height = 4;
-  spec.writeIndex = false;
+  AdvFileSpec description;
+  description.width = 4;
+  description.height = 4;
+  description.writeIndex = false;
   int64_t t = 1'000'000'000;
   for (size_t size : payloadSizes) {
     AdvFrameSpec frame;
     frame.startTimestamp = t;
     frame.midTimestamp = t + 20'000'000;
     frame.payload.assign(size, 0x11);
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
     t += 40'000'000;
   }
-  return spec;
+  return description;
 }
 
 struct MethodCase {

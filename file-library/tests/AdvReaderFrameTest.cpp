@@ -35,8 +35,8 @@ const AdvFrame& Current(const AdvFile& file) {
 }
 
 TEST_F(FrameTest, UncompressedFrameFillsEveryField) {
-  AdvFileSpec spec = SmallSpec(2);
-  AdvFrameSpec& f = spec.frames[1];
+  AdvFileSpec description = SmallSpec(2);
+  AdvFrameSpec& f = description.frames[1];
   f.streamId = 3;
   f.startTimestamp = 1'234'567'890'123LL;
   f.secondTimestamp = -5;
@@ -50,7 +50,7 @@ TEST_F(FrameTest, UncompressedFrameFillsEveryField) {
               AdvStatusValueSpec::Integer(3, 3, std::numeric_limits<int64_t>::min()),
               AdvStatusValueSpec::Real(4, 0.5f),
               AdvStatusValueSpec::Text(5, "hello")};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 1).code(), 0);
 
   const AdvFrame& frame = Current(*file_);
@@ -83,9 +83,9 @@ TEST_F(FrameTest, UncompressedFrameFillsEveryField) {
 }
 
 TEST_F(FrameTest, SubsetOfStatusTagsKeepsOwnIndexes) {
-  AdvFileSpec spec = SmallSpec(1);
-  spec.frames[0].status = {AdvStatusValueSpec::Text(5, "five"), AdvStatusValueSpec::Integer(2, 2, 77)};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec(1);
+  description.frames[0].status = {AdvStatusValueSpec::Text(5, "five"), AdvStatusValueSpec::Integer(2, 2, 77)};
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   const AdvFrame& frame = Current(*file_);
   ASSERT_EQ(frame.statusEntries.size(), 2u);
@@ -97,11 +97,11 @@ TEST_F(FrameTest, SubsetOfStatusTagsKeepsOwnIndexes) {
 }
 
 TEST_F(FrameTest, StatusTypeOutOfRangeKeepsZeroEntryAndReportsIt) {
-  AdvFileSpec spec = SmallSpec(1);
-  spec.statusTags[1].type = 7;
+  AdvFileSpec description = SmallSpec(1);
+  description.statusTags[1].type = 7;
   // A type above 5 has no value bytes: the next entry follows at once.
-  spec.frames[0].status = {{1, 7, 0, 0.0f, {}}, AdvStatusValueSpec::Text(5, "after")};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames[0].status = {{1, 7, 0, 0.0f, {}}, AdvStatusValueSpec::Text(5, "after")};
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ::testing::internal::CaptureStderr();
   const AdvResult result = file_->ReadFrame(*access_, 0);
   const std::string errors = ::testing::internal::GetCapturedStderr();
@@ -130,9 +130,9 @@ class FrameFaultTest : public AdvReaderFixture, public ::testing::WithParamInter
 
 TEST_P(FrameFaultTest, IsRejectedWithItsCode) {
   const FrameFault& fault = GetParam();
-  AdvFileSpec spec = SmallSpec(2);
-  if (fault.editSpec) fault.editSpec(spec);
-  AdvFileImage image = AdvFileBuilder::Build(spec);
+  AdvFileSpec description = SmallSpec(2);
+  if (fault.editSpec) fault.editSpec(description);
+  AdvFileImage image = AdvFileBuilder::Build(description);
   if (fault.editImage) fault.editImage(image);
   ASSERT_EQ(OpenReader(image).code(), 0);
   // A good frame first, so a rejected one cannot show its leftovers.
@@ -228,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(AllFaults, FrameFaultTest, ::testing::ValuesIn(kFrameFa
 
 TEST_F(FrameTest, ImageAboveSizeLimitIsRefusedBeforeAllocating) {
   for (uint32_t side : {65536u, 0xFFFFFFFFu}) {
-    AdvFileSpec spec = SmallSpec(1);
-    spec.width = side;
-    spec.height = side;
-    ASSERT_EQ(OpenReader(spec).code(), 0);
+    AdvFileSpec description = SmallSpec(1);
+    description.width = side;
+    description.height = side;
+    ASSERT_EQ(OpenReader(description).code(), 0);
     const AdvResult result = file_->ReadFrame(*access_, 0);
     EXPECT_EQ(result.code(), 11) << side;
     EXPECT_STREQ(result.Message(), "Out of memory");
@@ -242,10 +242,10 @@ TEST_F(FrameTest, ImageAboveSizeLimitIsRefusedBeforeAllocating) {
 // The header is read from the whole file; the frames are then read from
 // every cut copy of it.
 TEST_F(FrameTest, EveryTruncationOfFrameRecordIsRejectedWithoutCrash) {
-  AdvFileSpec spec = SmallSpec(2);
-  spec.frames[1].status = {AdvStatusValueSpec::Integer(3, 3, 42), AdvStatusValueSpec::Text(5, "tail"),
+  AdvFileSpec description = SmallSpec(2);
+  description.frames[1].status = {AdvStatusValueSpec::Integer(3, 3, 42), AdvStatusValueSpec::Text(5, "tail"),
                            AdvStatusValueSpec::Real(4, 1.5f)};
-  const AdvFileImage full = AdvFileBuilder::Build(spec);
+  const AdvFileImage full = AdvFileBuilder::Build(description);
   ASSERT_EQ(OpenReader(full).code(), 0);
   const int64_t recordEnd[2] = {full.frameOffsets[1], full.indexTableOffset};
   for (size_t length = 0; length <= full.bytes.size(); ++length) {
@@ -264,24 +264,24 @@ TEST_F(FrameTest, EveryTruncationOfFrameRecordIsRejectedWithoutCrash) {
 }
 
 TEST_F(FrameTest, ByteSamplesBecomeHighByte) {
-  AdvFileSpec spec = SmallSpec(1);
-  spec.layouts[0].dataBits = 8;
-  spec.frames[0].payload = AdvFileBuilder::RawPayload8(
+  AdvFileSpec description = SmallSpec(1);
+  description.layouts[0].dataBits = 8;
+  description.frames[0].payload = AdvFileBuilder::RawPayload8(
       std::vector<uint8_t>{0x7F, 0x00, 0xFF, 0x01, 0x80, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70});
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   EXPECT_EQ(Current(*file_).pixels, (std::vector<uint16_t>{0x7F00, 0x0000, 0xFF00, 0x0100, 0x8000, 0x1000, 0x2000,
                                                            0x3000, 0x4000, 0x5000, 0x6000, 0x7000}));
 }
 
 TEST_F(FrameTest, TwoRegionsAreReassembledWithZerosElsewhere) {
-  AdvFileSpec spec = SmallSpec(1);
-  spec.width = 6;
-  spec.height = 5;
+  AdvFileSpec description = SmallSpec(1);
+  description.width = 6;
+  description.height = 5;
   const std::vector<Region> regions = {{1, 1, 2, 2}, {3, 2, 3, 2}};
-  spec.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
-  spec.frames[0].payload = AdvFileBuilder::RawPayload16(Ramp(10, 1, 1));
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
+  description.frames[0].payload = AdvFileBuilder::RawPayload16(Ramp(10, 1, 1));
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   const std::vector<uint16_t> expected = {
       0, 0, 0, 0, 0,  0,  //
@@ -294,16 +294,16 @@ TEST_F(FrameTest, TwoRegionsAreReassembledWithZerosElsewhere) {
 }
 
 TEST_F(FrameTest, SamplesOutsideTheImageAreConsumedButNotStored) {
-  AdvFileSpec spec = SmallSpec(1);
+  AdvFileSpec description = SmallSpec(1);
   const std::vector<Region> regions = {
       {-1, -1, 3, 3},                    // samples 1-9, four of them inside
       {2, 3, 2, 2},                      // samples 10-13, only 10 inside
       {-1'000'000, 2'000'000'000, 2, 2}, // samples 14-17, all far outside
       {0, 3, 1, 1},                      // sample 18
   };
-  spec.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
-  spec.frames[0].payload = AdvFileBuilder::RawPayload16(Ramp(18, 1, 1));
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
+  description.frames[0].payload = AdvFileBuilder::RawPayload16(Ramp(18, 1, 1));
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   EXPECT_EQ(Current(*file_).pixels, (std::vector<uint16_t>{5, 6, 0, 18,  //
                                                            8, 9, 0, 0,   //
@@ -311,34 +311,34 @@ TEST_F(FrameTest, SamplesOutsideTheImageAreConsumedButNotStored) {
 }
 
 TEST_F(FrameTest, HugeRegionsWithFewSamplesFinishQuickly) {
-  AdvFileSpec spec = SmallSpec(1);
+  AdvFileSpec description = SmallSpec(1);
   const std::vector<Region> regions = {{std::numeric_limits<int32_t>::min(), 0, 1, std::numeric_limits<int32_t>::max()},
                                        {0, 0, std::numeric_limits<int32_t>::max(), 1}};
-  spec.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.layouts[0].tags = AdvFileBuilder::RoiTags(regions);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   // The first region swallows all 12 samples outside the image.
   EXPECT_EQ(Current(*file_).pixels, std::vector<uint16_t>(12, 0));
 }
 
 TEST_F(FrameTest, NegativeRegionCountGivesBlackImage) {
-  AdvFileSpec spec = SmallSpec(1);
-  spec.layouts[0].tags = {{"ROI-COUNT", "-1"}, {"ROI-WIDTH-0", "4"}, {"ROI-HEIGHT-0", "3"}};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec(1);
+  description.layouts[0].tags = {{"ROI-COUNT", "-1"}, {"ROI-WIDTH-0", "4"}, {"ROI-HEIGHT-0", "3"}};
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   EXPECT_EQ(Current(*file_).pixels, std::vector<uint16_t>(12, 0));
 }
 
 TEST_F(FrameTest, ShortPixelDataLeavesMissingPixelsZero) {
-  AdvFileSpec spec = SmallSpec(3);
-  spec.layouts.push_back({2, 0, 8, {}});
+  AdvFileSpec description = SmallSpec(3);
+  description.layouts.push_back({2, 0, 8, {}});
   // Frame 1: five 16-bit samples and an odd byte that makes no sample.
-  spec.frames[1].payload = AdvFileBuilder::RawPayload16(Ramp(5, 50, 1));
-  spec.frames[1].payload.push_back(0xEE);
+  description.frames[1].payload = AdvFileBuilder::RawPayload16(Ramp(5, 50, 1));
+  description.frames[1].payload.push_back(0xEE);
   // Frame 2: three byte samples.
-  spec.frames[2].layoutNumber = 2;
-  spec.frames[2].payload = {1, 2, 3};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames[2].layoutNumber = 2;
+  description.frames[2].payload = {1, 2, 3};
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 1).code(), 0);
   EXPECT_EQ(Current(*file_).pixels, (std::vector<uint16_t>{50, 51, 52, 53, 54, 0, 0, 0, 0, 0, 0, 0}));
@@ -371,10 +371,10 @@ TEST_F(FrameTest, EachReadReplacesTheCurrentFrame) {
 }
 
 TEST_F(FrameTest, Lagarith16FullFrameDecodesAllPayloadForms) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.width = 16;
-  spec.height = 8;
-  spec.layouts[0].tags = Lagarith16Tags();
+  AdvFileSpec description = SmallSpec(0);
+  description.width = 16;
+  description.height = 8;
+  description.layouts[0].tags = Lagarith16Tags();
   std::vector<uint16_t> noise(128);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint16_t>(i * 40503u + 7);
   const std::vector<std::vector<uint16_t>> images = {Speckle(128, 1), std::vector<uint16_t>(128, 1234), noise,
@@ -383,9 +383,9 @@ TEST_F(FrameTest, Lagarith16FullFrameDecodesAllPayloadForms) {
     AdvFrameSpec frame;
     frame.payload = AdvFileBuilder::Lagarith16Payload(words, 16, 8);
     ASSERT_FALSE(frame.payload.empty());
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
   }
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   for (int32_t n : {0, 1, 2, 3, 0}) {
     ASSERT_EQ(file_->ReadFrame(*access_, n).code(), 0) << n;
     EXPECT_EQ(Current(*file_).pixels, images[static_cast<size_t>(n)]) << n;
@@ -393,14 +393,14 @@ TEST_F(FrameTest, Lagarith16FullFrameDecodesAllPayloadForms) {
 }
 
 TEST_F(FrameTest, Lagarith16ByteSamplesUnpackTwoPerWord) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.width = 640;
-  spec.height = 3;
-  spec.layouts[0] = {1, 0, 8, Lagarith16Tags()};
+  AdvFileSpec description = SmallSpec(0);
+  description.width = 640;
+  description.height = 3;
+  description.layouts[0] = {1, 0, 8, Lagarith16Tags()};
   const std::vector<uint16_t> words = Speckle(320 * 3, 9);
-  spec.frames.push_back({});
-  spec.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 320, 3);
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames.push_back({});
+  description.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 320, 3);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   const std::vector<uint16_t>& pixels = Current(*file_).pixels;
   ASSERT_EQ(pixels.size(), 640u * 3u);
@@ -411,31 +411,31 @@ TEST_F(FrameTest, Lagarith16ByteSamplesUnpackTwoPerWord) {
 }
 
 TEST_F(FrameTest, Lagarith16ByteSamplesOfOddWidthRunOutBeforeTheLastPixels) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.width = 5;
-  spec.height = 2;
-  spec.layouts[0] = {1, 0, 8, Lagarith16Tags()};
+  AdvFileSpec description = SmallSpec(0);
+  description.width = 5;
+  description.height = 2;
+  description.layouts[0] = {1, 0, 8, Lagarith16Tags()};
   // 2 words per row, 4 words: 8 byte samples for 10 pixels.
   const std::vector<uint16_t> words = {0x0201, 0x0403, 0x0605, 0x0807};
-  spec.frames.push_back({});
-  spec.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 2, 2);
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames.push_back({});
+  description.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 2, 2);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   EXPECT_EQ(Current(*file_).pixels,
             (std::vector<uint16_t>{0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700, 0x800, 0, 0}));
 }
 
 TEST_F(FrameTest, Lagarith16WordsFillRegions) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.width = 6;
-  spec.height = 5;
+  AdvFileSpec description = SmallSpec(0);
+  description.width = 6;
+  description.height = 5;
   const std::vector<Region> regions = {{1, 1, 2, 2}, {3, 2, 3, 2}};
-  spec.layouts[0].tags = WithTags(Lagarith16Tags(), AdvFileBuilder::RoiTags(regions));
+  description.layouts[0].tags = WithTags(Lagarith16Tags(), AdvFileBuilder::RoiTags(regions));
   std::vector<uint16_t> words(30, 0);
   for (uint16_t i = 0; i < 10; ++i) words[i] = static_cast<uint16_t>(1000 + i);
-  spec.frames.push_back({});
-  spec.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 6, 5);
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames.push_back({});
+  description.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 6, 5);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   const std::vector<uint16_t> expected = {
       0, 0,    0,    0,    0,    0,  //
@@ -450,25 +450,25 @@ TEST_F(FrameTest, Lagarith16WordsFillRegions) {
 // Frames of two grids (16-bit words and packed bytes) in turn: each frame must
 // be decoded with a state for its own grid.
 TEST_F(FrameTest, Lagarith16FramesOfDifferentGridsAlternate) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.width = 8;
-  spec.height = 4;
-  spec.layouts = {{1, 0, 16, Lagarith16Tags()}, {2, 0, 8, Lagarith16Tags()}, {3, 0, 16, {}}};
+  AdvFileSpec description = SmallSpec(0);
+  description.width = 8;
+  description.height = 4;
+  description.layouts = {{1, 0, 16, Lagarith16Tags()}, {2, 0, 8, Lagarith16Tags()}, {3, 0, 16, {}}};
   const std::vector<uint16_t> wide = Speckle(32, 3);
   const std::vector<uint16_t> packed = Speckle(16, 4);
   const std::vector<uint16_t> raw = Ramp(32, 9, 3);
-  spec.frames.resize(3);
-  spec.frames[0].payload = AdvFileBuilder::Lagarith16Payload(wide, 8, 4);
-  spec.frames[1].layoutNumber = 2;
-  spec.frames[1].payload = AdvFileBuilder::Lagarith16Payload(packed, 4, 4);
-  spec.frames[2].layoutNumber = 3;
-  spec.frames[2].payload = AdvFileBuilder::RawPayload16(raw);
+  description.frames.resize(3);
+  description.frames[0].payload = AdvFileBuilder::Lagarith16Payload(wide, 8, 4);
+  description.frames[1].layoutNumber = 2;
+  description.frames[1].payload = AdvFileBuilder::Lagarith16Payload(packed, 4, 4);
+  description.frames[2].layoutNumber = 3;
+  description.frames[2].payload = AdvFileBuilder::RawPayload16(raw);
   std::vector<uint16_t> unpacked;
   for (uint16_t w : packed) {
     unpacked.push_back(static_cast<uint16_t>((w & 0xFF) << 8));
     unpacked.push_back(static_cast<uint16_t>(w & 0xFF00));
   }
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   for (int32_t n : {0, 1, 0, 2, 1, 1, 0}) {
     ASSERT_EQ(file_->ReadFrame(*access_, n).code(), 0) << n;
     EXPECT_EQ(Current(*file_).pixels, n == 0 ? wide : n == 1 ? unpacked : raw) << n;
@@ -476,14 +476,14 @@ TEST_F(FrameTest, Lagarith16FramesOfDifferentGridsAlternate) {
 }
 
 TEST_F(FrameTest, Lagarith16CutRawPayloadGivesOnlyItsWords) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.layouts[0].tags = Lagarith16Tags();
-  spec.frames.resize(2);
-  spec.frames[0].payload = AdvFileBuilder::RawPayload16(Ramp(12, 0xA000, 0));
-  spec.frames[0].payload.insert(spec.frames[0].payload.begin(), 8, 0);
+  AdvFileSpec description = SmallSpec(0);
+  description.layouts[0].tags = Lagarith16Tags();
+  description.frames.resize(2);
+  description.frames[0].payload = AdvFileBuilder::RawPayload16(Ramp(12, 0xA000, 0));
+  description.frames[0].payload.insert(description.frames[0].payload.begin(), 8, 0);
   // Eight zero bytes, then three of the twelve words.
-  spec.frames[1].payload = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames[1].payload = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0};
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   EXPECT_EQ(Current(*file_).pixels, std::vector<uint16_t>(12, 0xA000));
   ASSERT_EQ(file_->ReadFrame(*access_, 1).code(), 0);
@@ -491,14 +491,14 @@ TEST_F(FrameTest, Lagarith16CutRawPayloadGivesOnlyItsWords) {
 }
 
 TEST_F(FrameTest, MalformedLagarithFrameDoesNotSpoilTheNextOne) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.layouts[0].tags = Lagarith16Tags();
+  AdvFileSpec description = SmallSpec(0);
+  description.layouts[0].tags = Lagarith16Tags();
   const std::vector<uint16_t> words = Speckle(12, 5);
-  spec.frames.resize(3);
-  spec.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 4, 3);
-  spec.frames[1].payload = {0x01, 0x00, 0x05, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00};
-  spec.frames[2].payload = spec.frames[0].payload;
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  description.frames.resize(3);
+  description.frames[0].payload = AdvFileBuilder::Lagarith16Payload(words, 4, 3);
+  description.frames[1].payload = {0x01, 0x00, 0x05, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00};
+  description.frames[2].payload = description.frames[0].payload;
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->ReadFrame(*access_, 0).code(), 0);
   const AdvResult bad = file_->ReadFrame(*access_, 1);
   EXPECT_EQ(bad.code(), 16);

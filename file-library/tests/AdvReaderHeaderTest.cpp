@@ -16,23 +16,23 @@ constexpr int64_t kMetadataOffsetField = 17;
 using HeaderTest = AdvReaderFixture;
 
 TEST_F(HeaderTest, ValidFileFillsEveryField) {
-  AdvFileSpec spec = SmallSpec(3);
-  spec.version = 7;
-  spec.streams[0].value1 = -11;
-  spec.streams[0].value2 = 22;
-  spec.streams[0].value3 = 33;
-  spec.streams[1].value1 = 44;
-  spec.imageVersion = 3;
-  spec.bitsPerPixel = 12;
-  spec.layouts[0] = {5, 9, 16, {{"SECTION-DATA-COMPRESSION", "UNCOMPRESSED"}, {"X", "y"}}};
-  spec.imageTags = {{"A", "1"}, {"B", "2"}, {"A", "3"}};
-  spec.statusVersion = 4;
-  spec.statusValue = -77;
-  spec.systemMetadata = {{"K", "first"}, {"L", ""}, {"K", "second"}};
-  spec.calibrationFrames = {RawFrame16(Ramp(12, 7, 0), 5)};
-  spec.frames[1].indexElapsed = 123;
-  spec.frames[1].indexByteCount = 456;
-  const AdvFileImage image = AdvFileBuilder::Build(spec);
+  AdvFileSpec description = SmallSpec(3);
+  description.version = 7;
+  description.streams[0].value1 = -11;
+  description.streams[0].value2 = 22;
+  description.streams[0].value3 = 33;
+  description.streams[1].value1 = 44;
+  description.imageVersion = 3;
+  description.bitsPerPixel = 12;
+  description.layouts[0] = {5, 9, 16, {{"SECTION-DATA-COMPRESSION", "UNCOMPRESSED"}, {"X", "y"}}};
+  description.imageTags = {{"A", "1"}, {"B", "2"}, {"A", "3"}};
+  description.statusVersion = 4;
+  description.statusValue = -77;
+  description.systemMetadata = {{"K", "first"}, {"L", ""}, {"K", "second"}};
+  description.calibrationFrames = {RawFrame16(Ramp(12, 7, 0), 5)};
+  description.frames[1].indexElapsed = 123;
+  description.frames[1].indexByteCount = 456;
+  const AdvFileImage image = AdvFileBuilder::Build(description);
 
   ASSERT_EQ(OpenReader(image).code(), 0);
   const AdvFile& f = *file_;
@@ -113,9 +113,9 @@ class HeaderFaultTest : public AdvReaderFixture, public ::testing::WithParamInte
 
 TEST_P(HeaderFaultTest, IsRejectedWithItsCode) {
   const HeaderFault& fault = GetParam();
-  AdvFileSpec spec = SmallSpec();
-  if (fault.editSpec) fault.editSpec(spec);
-  AdvFileImage image = AdvFileBuilder::Build(spec);
+  AdvFileSpec description = SmallSpec();
+  if (fault.editSpec) fault.editSpec(description);
+  AdvFileImage image = AdvFileBuilder::Build(description);
   if (fault.editImage) fault.editImage(image);
   const AdvResult result = OpenReader(image);
   EXPECT_EQ(result.code(), fault.expected) << result.Message();
@@ -168,10 +168,10 @@ INSTANTIATE_TEST_SUITE_P(AllFaults, HeaderFaultTest, ::testing::ValuesIn(kHeader
                          [](const ::testing::TestParamInfo<HeaderFault>& info) { return info.param.name; });
 
 TEST_F(HeaderTest, FileWithoutIndexKeepsEverythingReadBefore) {
-  AdvFileSpec spec = SmallSpec();
-  spec.writeIndex = false;
-  spec.layouts.push_back({2, 0, 8, AdvFileBuilder::RoiTags(std::vector<AdvFileBuilder::Region>{{1, 1, 2, 1}})});
-  const AdvResult result = OpenReader(spec);
+  AdvFileSpec description = SmallSpec();
+  description.writeIndex = false;
+  description.layouts.push_back({2, 0, 8, AdvFileBuilder::RoiTags(std::vector<AdvFileBuilder::Region>{{1, 1, 2, 1}})});
+  const AdvResult result = OpenReader(description);
   ASSERT_EQ(result.code(), 10);
   EXPECT_STREQ(result.Message(), "Index tables missing");
   EXPECT_EQ(file_->indexTableOffset, 0);
@@ -188,12 +188,12 @@ TEST_F(HeaderTest, FileWithoutIndexKeepsEverythingReadBefore) {
 }
 
 TEST_F(HeaderTest, UnknownCompressionDropsItsLayoutAndKeepsEarlierOnes) {
-  AdvFileSpec spec = SmallSpec();
-  spec.layouts = {{1, 0, 16, {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}}},
+  AdvFileSpec description = SmallSpec();
+  description.layouts = {{1, 0, 16, {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}}},
                   {2, 0, 16, {{"SECTION-DATA-COMPRESSION", "QUICKLZ"}}},
                   {3, 0, 16, {{"SECTION-DATA-COMPRESSION", "RLE"}}},
                   {4, 0, 16, {}}};
-  const AdvResult result = OpenReader(spec);
+  const AdvResult result = OpenReader(description);
   ASSERT_EQ(result.code(), 12);
   EXPECT_STREQ(result.Message(), "Unknown compression algorithm");
   ASSERT_EQ(file_->layouts().size(), 2u);
@@ -204,13 +204,13 @@ TEST_F(HeaderTest, UnknownCompressionDropsItsLayoutAndKeepsEarlierOnes) {
 }
 
 TEST_F(HeaderTest, CalibrationHeaderFirstStillTakesFramesFromFirstList) {
-  AdvFileSpec spec = SmallSpec(2);
-  spec.streams = {{"CALIBRATION"}, {"MAIN"}};
-  spec.streams[0].value1 = 5;
-  spec.streams[1].value1 = 6;
-  spec.calibrationFrames = {RawFrame16(Ramp(12, 9000, 0)), RawFrame16(Ramp(12, 9100, 0)),
+  AdvFileSpec description = SmallSpec(2);
+  description.streams = {{"CALIBRATION"}, {"MAIN"}};
+  description.streams[0].value1 = 5;
+  description.streams[1].value1 = 6;
+  description.calibrationFrames = {RawFrame16(Ramp(12, 9000, 0)), RawFrame16(Ramp(12, 9100, 0)),
                             RawFrame16(Ramp(12, 9200, 0))};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  ASSERT_EQ(OpenReader(description).code(), 0);
   EXPECT_EQ(file_->mainStream.name, "MAIN");
   EXPECT_EQ(file_->mainStream.value1, 6);
   EXPECT_EQ(file_->mainStream.frameCount, 2u);
@@ -222,11 +222,11 @@ TEST_F(HeaderTest, CalibrationHeaderFirstStillTakesFramesFromFirstList) {
 }
 
 TEST_F(HeaderTest, RepeatedStreamNameReplacesEarlierHeader) {
-  AdvFileSpec spec = SmallSpec();
-  spec.streams = {{"MAIN"}, {"MAIN"}};
-  spec.streams[0].value2 = 1;
-  spec.streams[1].value2 = 2;
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec();
+  description.streams = {{"MAIN"}, {"MAIN"}};
+  description.streams[0].value2 = 1;
+  description.streams[1].value2 = 2;
+  ASSERT_EQ(OpenReader(description).code(), 0);
   EXPECT_EQ(file_->mainStream.value2, 2u);
   EXPECT_EQ(file_->calibrationStream.name, "");
   EXPECT_EQ(file_->calibrationStream.frameCount, 0u);
@@ -236,11 +236,11 @@ TEST_F(HeaderTest, LongStringsAreConsumedWholeAndKeepTheirFirst255Bytes) {
   std::string long300;
   for (int i = 0; i < 300; ++i) long300 += static_cast<char>('a' + i % 26);
   const std::string longMax(65535, 'z');
-  AdvFileSpec spec = SmallSpec();
-  spec.imageTags = {{"LONG", long300}, {"NEXT", "ok"}};
-  spec.systemMetadata = {{long300, longMax}, {"AFTER", "fine"}};
-  spec.statusTags[1].name = long300;
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec();
+  description.imageTags = {{"LONG", long300}, {"NEXT", "ok"}};
+  description.systemMetadata = {{long300, longMax}, {"AFTER", "fine"}};
+  description.statusTags[1].name = long300;
+  ASSERT_EQ(OpenReader(description).code(), 0);
   EXPECT_EQ(file_->imageTags().ValueOf("LONG"), long300.substr(0, 255));
   EXPECT_EQ(file_->imageTags().ValueOf("NEXT"), "ok");
   EXPECT_EQ(file_->systemMetadata().keys[0], long300.substr(0, 255));
@@ -278,11 +278,11 @@ TEST_F(HeaderTest, RereadingStartsFromEmptyLists) {
 // leaves a structure short: the magic when fewer than 4 bytes remain,
 // otherwise some later field.
 TEST_F(HeaderTest, EveryTruncationIsRejectedWithoutCrash) {
-  AdvFileSpec spec = SmallSpec(2);
-  spec.layouts[0].tags = AdvFileBuilder::RoiTags(std::vector<AdvFileBuilder::Region>{{0, 0, 4, 3}});
-  spec.imageTags = {{"T", "v"}};
-  spec.calibrationFrames = {RawFrame16(Ramp(12, 0, 0))};
-  const AdvFileImage full = AdvFileBuilder::Build(spec);
+  AdvFileSpec description = SmallSpec(2);
+  description.layouts[0].tags = AdvFileBuilder::RoiTags(std::vector<AdvFileBuilder::Region>{{0, 0, 4, 3}});
+  description.imageTags = {{"T", "v"}};
+  description.calibrationFrames = {RawFrame16(Ramp(12, 0, 0))};
+  const AdvFileImage full = AdvFileBuilder::Build(description);
   for (size_t length = 0; length <= full.bytes.size(); ++length) {
     AdvFileImage cut = full;
     cut.Truncate(length);
@@ -306,11 +306,11 @@ class RegionTagTest : public AdvReaderFixture, public ::testing::WithParamInterf
 
 TEST_P(RegionTagTest, BuildsTheRegionList) {
   const RegionCase& c = GetParam();
-  AdvFileSpec spec = SmallSpec(0);
-  spec.width = 8;
-  spec.height = 6;
-  spec.layouts[0].tags = c.tags;
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec(0);
+  description.width = 8;
+  description.height = 6;
+  description.layouts[0].tags = c.tags;
+  ASSERT_EQ(OpenReader(description).code(), 0);
   const AdvLayout& layout = file_->layouts()[0];
   ASSERT_EQ(layout.regions.size(), c.expected.size());
   for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -358,9 +358,9 @@ INSTANTIATE_TEST_SUITE_P(AllCases, RegionTagTest, ::testing::ValuesIn(kRegionCas
                          [](const ::testing::TestParamInfo<RegionCase>& info) { return info.param.name; });
 
 TEST_F(HeaderTest, ForgedRegionCountIsCapped) {
-  AdvFileSpec spec = SmallSpec(0);
-  spec.layouts[0].tags = {{"ROI-COUNT", "2000000000"}, {"ROI-TOP-4095", "1"}, {"ROI-TOP-4096", "2"}};
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec(0);
+  description.layouts[0].tags = {{"ROI-COUNT", "2000000000"}, {"ROI-TOP-4095", "1"}, {"ROI-TOP-4096", "2"}};
+  ASSERT_EQ(OpenReader(description).code(), 0);
   const AdvLayout& layout = file_->layouts()[0];
   ASSERT_EQ(layout.regions.size(), static_cast<size_t>(AdvFile::kMaxRegionsPerLayout));
   EXPECT_EQ(layout.regions.back().top, 1);

@@ -45,17 +45,17 @@ inline AdvFrameSpec RawFrame16(const std::vector<uint16_t>& samples, int64_t sta
 // W x H = 4 x 3, one full-frame 16-bit layout, six status tags of the six
 // types, and `frames` frames whose pixels are ramps starting at 100 * n.
 inline AdvFileSpec SmallSpec(int frames = 2) {
-  AdvFileSpec spec;
-  spec.width = 4;
-  spec.height = 3;
-  spec.statusTags = {{"Gain", 0}, {"Gamma", 1}, {"Temp", 2}, {"Counter", 3}, {"Offset", 4}, {"Note", 5}};
-  spec.systemMetadata = {{"RECORDER", "Tavrin"}, {"CAMERA", "Test"}};
+  AdvFileSpec description;
+  description.width = 4;
+  description.height = 3;
+  description.statusTags = {{"Gain", 0}, {"Gamma", 1}, {"Temp", 2}, {"Counter", 3}, {"Offset", 4}, {"Note", 5}};
+  description.systemMetadata = {{"RECORDER", "Tavrin"}, {"CAMERA", "Test"}};
   for (int n = 0; n < frames; ++n) {
     AdvFrameSpec frame = RawFrame16(Ramp(12, static_cast<uint16_t>(100 * n), 1), 1'000'000'000LL * n);
     frame.status = {AdvStatusValueSpec::Integer(0, 0, n), AdvStatusValueSpec::Text(5, "frame " + std::to_string(n))};
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
   }
-  return spec;
+  return description;
 }
 
 class AdvReaderFixture : public ::testing::Test {
@@ -95,7 +95,7 @@ class AdvReaderFixture : public ::testing::Test {
     file_ = std::make_unique<AdvFile>();
     return Open(image, *access_, *file_);
   }
-  AdvResult OpenReader(const AdvFileSpec& spec) { return OpenReader(AdvFileBuilder::Build(spec)); }
+  AdvResult OpenReader(const AdvFileSpec& description) { return OpenReader(AdvFileBuilder::Build(description)); }
 
   std::filesystem::path folder_;
   std::unique_ptr<FileAccess> access_;

@@ -44,19 +44,19 @@ struct RoundTripCase {
 // A ten-frame source with two layouts, status values of every type (not all
 // in every frame), duplicated metadata keys and two calibration frames.
 AdvFileSpec SourceSpec(Source source) {
-  AdvFileSpec spec;
-  spec.version = 2;
-  spec.width = kW;
-  spec.height = kH;
-  spec.bitsPerPixel = 12;
-  spec.imageVersion = 3;
-  spec.statusVersion = 4;
-  spec.statusValue = -77;
-  spec.streams[0].value1 = 10'000'000;
-  spec.streams[0].value2 = 25;
-  spec.streams[0].value3 = 99;  // never carried
-  spec.streams[1].value1 = -5;
-  if (source == Source::kCalibrationFirst) std::swap(spec.streams[0], spec.streams[1]);
+  AdvFileSpec description;
+  description.version = 2;
+  description.width = kW;
+  description.height = kH;
+  description.bitsPerPixel = 12;
+  description.imageVersion = 3;
+  description.statusVersion = 4;
+  description.statusValue = -77;
+  description.streams[0].value1 = 10'000'000;
+  description.streams[0].value2 = 25;
+  description.streams[0].value3 = 99;  // never carried
+  description.streams[1].value1 = -5;
+  if (source == Source::kCalibrationFirst) std::swap(description.streams[0], description.streams[1]);
 
   AdvLayoutSpec main;
   main.id = 7;
@@ -72,10 +72,10 @@ AdvFileSpec SourceSpec(Source source) {
   AdvLayoutSpec second;
   second.id = 8;
   second.tags = {{"SECOND", "yes"}};
-  spec.layouts = {main, second};
-  spec.imageTags = {{"IMAGE-BYTE-ORDER", "LITTLE-ENDIAN"}, {"A", "1"}, {"A", "2"}};
-  spec.statusTags = {{"i8", 0}, {"i16", 1}, {"i32", 2}, {"i64", 3}, {"f", 4}, {"s", 5}};
-  spec.systemMetadata = {{"AUTHOR", "Ann"}, {"TELESCOPE", "C11"}, {"AUTHOR", "Bob"}};
+  description.layouts = {main, second};
+  description.imageTags = {{"IMAGE-BYTE-ORDER", "LITTLE-ENDIAN"}, {"A", "1"}, {"A", "2"}};
+  description.statusTags = {{"i8", 0}, {"i16", 1}, {"i32", 2}, {"i64", 3}, {"f", 4}, {"s", 5}};
+  description.systemMetadata = {{"AUTHOR", "Ann"}, {"TELESCOPE", "C11"}, {"AUTHOR", "Bob"}};
 
   for (int i = 0; i < 10; ++i) {
     AdvFrameSpec f;
@@ -105,7 +105,7 @@ AdvFileSpec SourceSpec(Source source) {
       f.status.push_back(AdvStatusValueSpec::Integer(2, 2, 70000));
       f.status.push_back(AdvStatusValueSpec::Text(5, "frame " + std::to_string(i)));
     }
-    spec.frames.push_back(f);
+    description.frames.push_back(f);
   }
   for (int i = 0; i < 2; ++i) {
     AdvFrameSpec c;
@@ -113,9 +113,9 @@ AdvFileSpec SourceSpec(Source source) {
     c.startTimestamp = 5'000'000 * i;
     c.payload = AdvFileBuilder::RawPayload16(Pattern(kW * kH, 50 + i));
     c.status = {AdvStatusValueSpec::Text(5, "dark")};
-    spec.calibrationFrames.push_back(c);
+    description.calibrationFrames.push_back(c);
   }
-  return spec;
+  return description;
 }
 
 struct Opened {
@@ -294,13 +294,13 @@ TEST(AdvWriterTest, RangeWritesOnlyTheSelectedFramesAndAFreshIndex) {
 
 TEST(AdvWriterTest, ConstantFrameCompressesToAFourBytePayload) {
   TempDir dir;
-  AdvFileSpec spec;
-  spec.width = 64;
-  spec.height = 64;
+  AdvFileSpec description;
+  description.width = 64;
+  description.height = 64;
   AdvFrameSpec f;
   f.payload = AdvFileBuilder::RawPayload16(std::vector<uint16_t>(64 * 64, 1234));
-  spec.frames = {f};
-  ASSERT_TRUE(AdvFileBuilder::Build(spec).WriteTo(dir.File("flat.adv")));
+  description.frames = {f};
+  ASSERT_TRUE(AdvFileBuilder::Build(description).WriteTo(dir.File("flat.adv")));
   Opened src;
   Open(src, dir.File("flat.adv"));
   ASSERT_EQ(Export(src.file, src.access, dir.File("flat-c.adv"), true, 0, 0).code(), 0);
@@ -313,9 +313,9 @@ TEST(AdvWriterTest, ConstantFrameCompressesToAFourBytePayload) {
 
 TEST(AdvWriterTest, UnreadableCalibrationRecordIsLeftOutOfTheIndex) {
   TempDir dir;
-  AdvFileSpec spec = SourceSpec(Source::k16Bit);
-  spec.calibrationFrames[0].indexOffset = 3;  // points at no frame magic
-  ASSERT_TRUE(AdvFileBuilder::Build(spec).WriteTo(dir.File("source.adv")));
+  AdvFileSpec description = SourceSpec(Source::k16Bit);
+  description.calibrationFrames[0].indexOffset = 3;  // points at no frame magic
+  ASSERT_TRUE(AdvFileBuilder::Build(description).WriteTo(dir.File("source.adv")));
   Opened src;
   Open(src, dir.File("source.adv"));
   ASSERT_EQ(Export(src.file, src.access, dir.File("copy.adv"), false, 0, 9).code(), 0);
@@ -328,9 +328,9 @@ TEST(AdvWriterTest, UnreadableCalibrationRecordIsLeftOutOfTheIndex) {
 
 TEST(AdvWriterTest, FrameThatFailedToReadIsNotIndexed) {
   TempDir dir;
-  AdvFileSpec spec = SourceSpec(Source::k16Bit);
-  spec.frames[6].magic = 0x12345678;
-  ASSERT_TRUE(AdvFileBuilder::Build(spec).WriteTo(dir.File("source.adv")));
+  AdvFileSpec description = SourceSpec(Source::k16Bit);
+  description.frames[6].magic = 0x12345678;
+  ASSERT_TRUE(AdvFileBuilder::Build(description).WriteTo(dir.File("source.adv")));
   Opened src;
   Open(src, dir.File("source.adv"));
   FileAccess out;

@@ -90,11 +90,11 @@ constexpr uint32_t kExposure = 40'000'000;
 // `frames` raw 16-bit frames, 40 ms apart, each exposed 40 ms (mid-exposure
 // 20 ms after the start).
 inline AdvFileSpec RecordingSpec(uint32_t width, uint32_t height, int frames) {
-  AdvFileSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.statusTags = {{"Gain", 4}};
-  spec.systemMetadata = {{"AUTHOR", "A. Observer"},
+  AdvFileSpec description;
+  description.width = width;
+  description.height = height;
+  description.statusTags = {{"Gain", 4}};
+  description.systemMetadata = {{"AUTHOR", "A. Observer"},
                          {"CAMERA-MODEL", "Test Cam"},
                          {"TELESCOPE", "Scope 200"},
                          {"OBJNAME", "O'Brien"}};
@@ -104,9 +104,9 @@ inline AdvFileSpec RecordingSpec(uint32_t width, uint32_t height, int frames) {
     frame.midTimestamp = frame.startTimestamp + kExposure / 2;
     frame.exposure = kExposure;
     frame.payload = AdvFileBuilder::RawPayload16(FramePixels(width, height, n));
-    spec.frames.push_back(frame);
+    description.frames.push_back(frame);
   }
-  return spec;
+  return description;
 }
 
 // A recording written to disk and opened with the real reader, as the
@@ -116,9 +116,9 @@ struct Source {
   FileAccess access;
   AdvFile file;
 
-  bool Open(const AdvFileSpec& spec, const std::string& where) {
+  bool Open(const AdvFileSpec& description, const std::string& where) {
     path = where;
-    if (!AdvFileBuilder::Build(spec).WriteTo(path)) return false;
+    if (!AdvFileBuilder::Build(description).WriteTo(path)) return false;
     return access.OpenForReading(path) && file.ReadHeader(access).ok();
   }
 };

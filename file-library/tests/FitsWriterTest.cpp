@@ -247,14 +247,14 @@ TEST(FitsExportDates, DateAndExposureTexts) {
       {-1, 4'294'967'295u, "<absent>", "'4.294967295'"},
   };
   TempDir dir;
-  exporttest::AdvFileSpec spec = RecordingSpec(2, 2, static_cast<int>(std::size(cases)));
-  spec.systemMetadata.clear();
+  exporttest::AdvFileSpec description = RecordingSpec(2, 2, static_cast<int>(std::size(cases)));
+  description.systemMetadata.clear();
   for (size_t i = 0; i < std::size(cases); ++i) {
-    spec.frames[i].startTimestamp = cases[i].start;
-    spec.frames[i].exposure = cases[i].exposure;
+    description.frames[i].startTimestamp = cases[i].start;
+    description.frames[i].exposure = cases[i].exposure;
   }
   Source source;
-  ASSERT_TRUE(source.Open(spec, dir.File("dates.adv")));
+  ASSERT_TRUE(source.Open(description, dir.File("dates.adv")));
   AdvExportStrategyFits strategy;
   const std::string pattern = dir.File("d[FRAMENR].fit");
   ASSERT_EQ(ExportRange(strategy, source, pattern, 1, static_cast<uint32_t>(std::size(cases))),

@@ -23,23 +23,23 @@ namespace {
 class HostileFileTest : public AdvReaderFixture {};
 
 // Fills the file with a metadata entry up to exactly `size` bytes.
-AdvFileImage BuildPaddedTo(AdvFileSpec spec, size_t size) {
-  const size_t unpadded = AdvFileBuilder::Build(spec).bytes.size();
+AdvFileImage BuildPaddedTo(AdvFileSpec description, size_t size) {
+  const size_t unpadded = AdvFileBuilder::Build(description).bytes.size();
   // The entry adds two length fields, a four-byte key and the value.
-  spec.systemMetadata.push_back({"FILL", std::string(size - unpadded - 8, '.')});
-  return AdvFileBuilder::Build(spec);
+  description.systemMetadata.push_back({"FILL", std::string(size - unpadded - 8, '.')});
+  return AdvFileBuilder::Build(description);
 }
 
 // One KiB claiming a 100000 x 100000 frame (its four-byte Lagarith16 payload
 // is a valid constant frame) and four billion index entries.
 TEST_F(HostileFileTest, OneKibFileClaimingHugeFrameAndIndexAllocatesNothingForThem) {
-  AdvFileSpec spec = SmallSpec(1);
-  spec.width = 100000;
-  spec.height = 100000;
-  spec.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
-  spec.frames[0].payload = {0x00, 0x00, 0x34, 0x12};
-  spec.mainIndexCount = 4'000'000'000u;
-  AdvFileImage image = BuildPaddedTo(spec, 1024);
+  AdvFileSpec description = SmallSpec(1);
+  description.width = 100000;
+  description.height = 100000;
+  description.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
+  description.frames[0].payload = {0x00, 0x00, 0x34, 0x12};
+  description.mainIndexCount = 4'000'000'000u;
+  AdvFileImage image = BuildPaddedTo(description, 1024);
   ASSERT_EQ(image.bytes.size(), 1024u);
 
   // The count is refused against the bytes left, before any entry is reserved.
@@ -81,11 +81,11 @@ class RecoveryTraceTimeTest : public HostileFileTest, public ::testing::WithPara
 
 TEST_P(RecoveryTraceTimeTest, PrintsTheTimeTruncatedTo32Bits) {
   const TraceTimeCase& c = GetParam();
-  AdvFileSpec spec = SmallSpec(2);
-  spec.frames[0].startTimestamp = c.firstStart;
-  spec.frames[1].startTimestamp = c.secondStart;
-  spec.writeIndex = false;
-  const AdvFileImage image = AdvFileBuilder::Build(spec);
+  AdvFileSpec description = SmallSpec(2);
+  description.frames[0].startTimestamp = c.firstStart;
+  description.frames[1].startTimestamp = c.secondStart;
+  description.writeIndex = false;
+  const AdvFileImage image = AdvFileBuilder::Build(description);
   ASSERT_EQ(OpenReader(image).code(), AdvResult::kIndexTablesMissing);
 
   const std::string tracePath = (folder_ / "trace.txt").string();
@@ -116,10 +116,10 @@ class LayoutTagLimitTest : public HostileFileTest, public ::testing::WithParamIn
 // and the copy did not open. The copy now carries the first 254 tags.
 TEST_P(LayoutTagLimitTest, CopyOfLayoutWith255TagsOpensWithTheFirst254AndCompression) {
   const bool compress = GetParam();
-  AdvFileSpec spec = SmallSpec(2);
-  spec.layouts[0].tags.clear();
-  for (int i = 0; i < 255; ++i) spec.layouts[0].tags.push_back({"K" + std::to_string(i), "v" + std::to_string(i)});
-  ASSERT_EQ(OpenReader(spec).code(), 0);
+  AdvFileSpec description = SmallSpec(2);
+  description.layouts[0].tags.clear();
+  for (int i = 0; i < 255; ++i) description.layouts[0].tags.push_back({"K" + std::to_string(i), "v" + std::to_string(i)});
+  ASSERT_EQ(OpenReader(description).code(), 0);
   ASSERT_EQ(file_->layouts()[0].tags.size(), 255u);
 
   const std::string copyPath = (folder_ / "copy.adv").string();

@@ -126,10 +126,10 @@ TEST(SerExportMapping, FramePixelsGoThroughTheTable) {
       {"capped", false, 60000, 65535, {60000, 60001, 65535, 65535, 65535, 65535, 65535, 65535}},
   };
   TempDir dir;
-  exporttest::AdvFileSpec spec = RecordingSpec(4, 2, 1);
-  spec.frames[0].payload = exporttest::AdvFileBuilder::RawPayload16(values);
+  exporttest::AdvFileSpec description = RecordingSpec(4, 2, 1);
+  description.frames[0].payload = exporttest::AdvFileBuilder::RawPayload16(values);
   Source source;
-  ASSERT_TRUE(source.Open(spec, dir.File("values.adv")));
+  ASSERT_TRUE(source.Open(description, dir.File("values.adv")));
   for (const MappingCase& c : cases) {
     SCOPED_TRACE(c.name);
     AdvExportStrategySer strategy;
@@ -145,10 +145,10 @@ TEST(SerExportMapping, FramePixelsGoThroughTheTable) {
 
 TEST(SerExportAttributes, LongValuesAreCutAndMissingOnesZero) {
   TempDir dir;
-  exporttest::AdvFileSpec spec = RecordingSpec(2, 2, 1);
-  spec.systemMetadata = {{"AUTHOR", std::string(45, 'x')}, {"CAMERA-MODEL", std::string(39, 'y')}};
+  exporttest::AdvFileSpec description = RecordingSpec(2, 2, 1);
+  description.systemMetadata = {{"AUTHOR", std::string(45, 'x')}, {"CAMERA-MODEL", std::string(39, 'y')}};
   Source source;
-  ASSERT_TRUE(source.Open(spec, dir.File("long.adv")));
+  ASSERT_TRUE(source.Open(description, dir.File("long.adv")));
   AdvExportStrategySer strategy;
   ASSERT_EQ(ExportRange(strategy, source, dir.File("long.ser"), 1, 1), AdvExportStrategy::kRangeComplete);
   const std::vector<uint8_t> ser = ReadBytes(dir.File("long.ser"));

@@ -49,8 +49,8 @@ const QList<CommandSpec>& CommandCatalog::All() {
 }
 
 CommandSpec CommandCatalog::Find(int id) {
-  for (const CommandSpec& spec : All()) {
-    if (spec.id == id) return spec;
+  for (const CommandSpec& description : All()) {
+    if (description.id == id) return description;
   }
   CommandSpec unknown;
   unknown.id = id;

@@ -18,15 +18,15 @@ QAction* CommandRouter::Action(int id) {
 }
 
 QAction* CommandRouter::CreateAction(int id) {
-  const CommandSpec spec = CommandCatalog::Find(id);
+  const CommandSpec description = CommandCatalog::Find(id);
   auto* action = new QAction(this);
-  action->setText(spec.menuText.section('\t', 0, 0));
-  action->setShortcuts(spec.shortcuts);
-  action->setStatusTip(spec.prompt.section('\n', 0, 0));
-  const QString tip = spec.prompt.section('\n', 1, 1);
+  action->setText(description.menuText.section('\t', 0, 0));
+  action->setShortcuts(description.shortcuts);
+  action->setStatusTip(description.prompt.section('\n', 0, 0));
+  const QString tip = description.prompt.section('\n', 1, 1);
   if (!tip.isEmpty()) action->setToolTip(tip);
-  if (!spec.iconName.isEmpty()) action->setIcon(ToolBarIcons::ForName(spec.iconName));
-  action->setCheckable(spec.checkable);
+  if (!description.iconName.isEmpty()) action->setIcon(ToolBarIcons::ForName(description.iconName));
+  action->setCheckable(description.checkable);
   action->setEnabled(HasHandler(id));
   connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
   return action;

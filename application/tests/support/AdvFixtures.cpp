@@ -34,17 +34,17 @@ AdvFrameSpec Frame(int index, const std::string& note) {
 }
 
 AdvFileSpec Recording(const std::vector<std::string>& notes) {
-  AdvFileSpec spec;
-  spec.width = AdvFixtures::kWidth;
-  spec.height = AdvFixtures::kHeight;
-  spec.statusTags = {{"Note", 5}};
-  spec.systemMetadata = {{"RECORDER", "test fixture"}};
-  for (size_t i = 0; i < notes.size(); ++i) spec.frames.push_back(Frame(static_cast<int>(i), notes[i]));
-  return spec;
+  AdvFileSpec description;
+  description.width = AdvFixtures::kWidth;
+  description.height = AdvFixtures::kHeight;
+  description.statusTags = {{"Note", 5}};
+  description.systemMetadata = {{"RECORDER", "test fixture"}};
+  for (size_t i = 0; i < notes.size(); ++i) description.frames.push_back(Frame(static_cast<int>(i), notes[i]));
+  return description;
 }
 
-bool Write(const AdvFileSpec& spec, const QString& path) {
-  return AdvFileBuilder::Build(spec).WriteTo(QFile::encodeName(path).toStdString());
+bool Write(const AdvFileSpec& description, const QString& path) {
+  return AdvFileBuilder::Build(description).WriteTo(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace
@@ -55,15 +55,15 @@ bool AdvFixtures::WriteGood(const QString& path, int frames) {
 
 bool AdvFixtures::WriteWithoutIndex(const QString& path) {
   const std::string longNote(200, 'n');
-  AdvFileSpec spec = Recording({longNote, longNote, "", longNote});
-  spec.writeIndex = false;
-  return Write(spec, path);
+  AdvFileSpec description = Recording({longNote, longNote, "", longNote});
+  description.writeIndex = false;
+  return Write(description, path);
 }
 
 bool AdvFixtures::WriteZeroFramesWithoutIndex(const QString& path) {
-  AdvFileSpec spec = Recording({});
-  spec.writeIndex = false;
-  return Write(spec, path);
+  AdvFileSpec description = Recording({});
+  description.writeIndex = false;
+  return Write(description, path);
 }
 
 bool AdvFixtures::WriteWithDamagedFrame(const QString& path, int damaged) {
