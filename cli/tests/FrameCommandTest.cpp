@@ -177,7 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedFrameCase{"QuickLzLayout", [](AdvFileSpec& s) { s.frames[0].layoutNumber = 3; }, "0", 12},
         // The header's own rejection is the frame's result.
         RejectedFrameCase{"NoIndexTable", [](AdvFileSpec& s) { s.writeIndex = false; }, "0", 10},
-        RejectedFrameCase{"BadFileMagic", [](AdvFileSpec& s) { s.magic = 0; }, "0", 1}),
+        RejectedFrameCase{"BadFileMagic", [](AdvFileSpec& s) { s.magic = 0; }, "0", 1},
+        // Hostile claims are refused before anything is allocated for them.
+        RejectedFrameCase{"HundredThousandSquaredFrame",
+                          [](AdvFileSpec& s) {
+                            s.width = 100000;
+                            s.height = 100000;
+                          },
+                          "1", 11},
+        RejectedFrameCase{"FourBillionIndexEntries", [](AdvFileSpec& s) { s.mainIndexCount = 4'000'000'000u; },
+                          "0", 17}),
     [](const ::testing::TestParamInfo<RejectedFrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
