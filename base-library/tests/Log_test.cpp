@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -133,13 +133,18 @@ TEST_F(LogTest, LinesFromConcurrentThreadsNeverInterleave) {
 }
 
 TEST(LogClockTest, SystemClockCountsFrom2010InUtc) {
-  // 2010-01-01 00:00:00 UTC is 1,262,304,000 s after the Unix epoch.
-  const std::time_t before = std::time(nullptr);
+  // 2010-01-01 00:00:00 UTC is 1,262,304,000 s after the Unix epoch. The
+  // bounds come from the same clock: std::time() reads the coarse kernel
+  // clock, which can still show the previous second for a few milliseconds.
+  const auto unixSeconds = [] {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  const int64_t before = unixSeconds();
   const LogTime now = SystemLogClock();
-  const std::time_t after = std::time(nullptr);
+  const int64_t after = unixSeconds();
 
-  EXPECT_GE(now.secondsSince2010, static_cast<int64_t>(before) - 1'262'304'000);
-  EXPECT_LE(now.secondsSince2010, static_cast<int64_t>(after) - 1'262'304'000);
+  EXPECT_GE(now.secondsSince2010, before - 1'262'304'000);
+  EXPECT_LE(now.secondsSince2010, after - 1'262'304'000);
   EXPECT_GE(now.nanoseconds, 0);
   EXPECT_LT(now.nanoseconds, 1'000'000'000);
 }
