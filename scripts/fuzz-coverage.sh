@@ -28,13 +28,15 @@ SEEDS="$BUILD_DIR/fuzz-seeds"
 PROFILES="$BUILD_DIR/profiles"
 rm -rf "$SEEDS" "$PROFILES"
 mkdir -p "$PROFILES"
-"$BUILD_DIR/fuzz/make_fuzz_seeds" "$SEEDS"
+# The seed writer is instrumented too; its profile is not wanted.
+LLVM_PROFILE_FILE=/dev/null "$BUILD_DIR/fuzz/make_fuzz_seeds" "$SEEDS"
 
 # fuzzer, seed corpus
 FUZZERS=(
   "adv_reader_fuzzer adv"
   "adv_recovery_fuzzer adv"
   "adv_rewrite_fuzzer adv"
+  "adv_export_fuzzer adv"
   "lag1_decode_fuzzer lag1_decode"
   "lag1_roundtrip_fuzzer lag1_roundtrip"
 )

@@ -40,6 +40,7 @@ FUZZERS=(
   "adv_reader_fuzzer adv adv.dict"
   "adv_recovery_fuzzer adv adv.dict"
   "adv_rewrite_fuzzer adv adv.dict"
+  "adv_export_fuzzer adv adv.dict"
   "lag1_decode_fuzzer lag1_decode lag1.dict"
   "lag1_roundtrip_fuzzer lag1_roundtrip lag1.dict"
 )
