@@ -206,9 +206,13 @@ int64_t AdvExportStrategy::AverageFrameIntervalUs() {
   const int64_t first = reader_->currentFrame()->midTimestamp;
   if (!reader_->ReadFrame(*sourceAccess_, static_cast<int32_t>(count - 1)).ok()) return kDefaultFrameIntervalUs;
   const int64_t last = reader_->currentFrame()->midTimestamp;
+  // Damaged timestamps can lie so far apart that their difference does not
+  // fit 64 bits: such a file's interval cannot be measured.
+  int64_t span = 0;
+  if (__builtin_sub_overflow(last, first, &span)) return kDefaultFrameIntervalUs;
   // 64-bit: (count - 1) x 1000 wraps in 32 bits for absurd counts, and a
   // wrap to 0 would divide by zero.
-  const int64_t interval = (last - first) / (int64_t{count - 1} * 1000);
+  const int64_t interval = span / (int64_t{count - 1} * 1000);
   return interval > 0 ? interval : kDefaultFrameIntervalUs;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -116,12 +118,15 @@ TEST_F(ExportStrategyTest, UnreadableFrameFailsWithoutAdvancing) {
 }
 
 TEST_F(ExportStrategyTest, AverageFrameIntervalOverTheWholeFile) {
+  constexpr int64_t kMinTime = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMaxTime = std::numeric_limits<int64_t>::max();
   struct Case {
     const char* name;
     int frames;
     std::vector<int64_t> midOffsets;  // per frame, added to the mid-exposure time
     bool lastUnreadable;
     int64_t expected;
+    std::vector<int64_t> mids = {};  // when given, the frames' mid-exposure times themselves
   };
   const Case cases[] = {
       {"25 fps", 5, {}, false, 40000},
@@ -130,11 +135,16 @@ TEST_F(ExportStrategyTest, AverageFrameIntervalOverTheWholeFile) {
       {"same timestamps", 3, {0, -40'000'000, -80'000'000}, false, 100000},
       {"decreasing", 3, {0, -80'000'000, -160'000'000}, false, 100000},
       {"below a microsecond", 3, {0, -39'999'600, -79'999'200}, false, 100000},
+      // Found by the export fuzzer: the difference overflowed.
+      {"farther apart than 64 bits hold", 2, {}, false, 100000, {kMinTime, kMaxTime}},
+      {"first at the earliest time", 2, {}, false, 9'223'372'036'854'775, {kMinTime, -1}},
+      {"last at the latest time", 3, {}, false, 4'611'686'018'427'387, {0, 1, kMaxTime}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AdvFileSpec description = RecordingSpec(2, 2, c.frames);
     for (size_t n = 0; n < c.midOffsets.size(); ++n) description.frames[n].midTimestamp += c.midOffsets[n];
+    for (size_t n = 0; n < c.mids.size(); ++n) description.frames[n].midTimestamp = c.mids[n];
     if (c.lastUnreadable) description.frames.back().magic = 0;
     Source source;
     ASSERT_TRUE(source.Open(description, dir_.File(std::string(c.name) + ".adv")));
