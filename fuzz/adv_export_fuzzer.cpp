@@ -51,8 +51,10 @@ constexpr size_t kFitsBlock = 2880;
 constexpr size_t kFitsCard = 80;
 constexpr size_t kSerHeader = 178;
 
-// A folder of this process's own for the targets, in memory where the
-// system has /dev/shm; removed when the fuzzer exits.
+// A folder of this process's own for one input's targets, in memory where
+// the system has /dev/shm. Made and removed for every input: libFuzzer ends
+// a timed run without running destructors of statics, so a folder kept for
+// the whole run would be left behind.
 class ScratchFolder {
  public:
   ScratchFolder() {
@@ -70,10 +72,6 @@ class ScratchFolder {
   }
 
   const fs::path& path() const { return path_; }
-  void Empty() const {
-    std::error_code ignored;
-    for (const fs::directory_entry& entry : fs::directory_iterator(path_, ignored)) fs::remove_all(entry, ignored);
-  }
 
  private:
   fs::path path_;
@@ -207,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto frames = static_cast<uint32_t>(std::min<size_t>(source.mainIndex().size(), kMaxFrames));
   const uint32_t width = source.width();
   const uint32_t height = source.height();
-  static const ScratchFolder scratch;
+  const ScratchFolder scratch;
   const fs::path& folder = scratch.path();
 
   {
@@ -227,6 +225,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t written = Export(avi, source, access, (folder / "out.avi").string(), frames, &preprocessor);
     if (written >= 0) CheckAvi(folder / "out.avi", written, width, height);
   }
-  scratch.Empty();
   return 0;
 }
