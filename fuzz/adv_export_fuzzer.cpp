@@ -25,12 +25,12 @@
 #include "AdvExportStrategyFits.h"
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
-#include "AdvInvariants.h"
 #include "AviWriter.h"
 #include "FileAccess.h"
 #include "FrameSweep.h"
 #include "FuzzCheck.h"
 #include "FuzzInputFile.h"
+#include "RecoveringOpen.h"
 #include "HeadlessFramePreprocessor.h"
 
 namespace {
@@ -195,12 +195,8 @@ void CheckAvi(const fs::path& path, int64_t frames, uint32_t width, uint32_t hei
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzInputFile input("adv_export");
   FileAccess access;
-  FuzzCheck(access.OpenForReading(input.Write(data, size)), "the input file opens");
   AdvFile source;
-  source.setRecoveryTrace(nullptr);
-  AdvResult result = source.ReadHeader(access);
-  AdvInvariants::CheckHeader(source, result, access.size());
-  if (result.code() == AdvResult::kIndexTablesMissing) result = source.RecoverIndex(access, false);
+  const AdvResult result = RecoveringOpen::Open(input, data, size, access, source);
   if (!result.ok() || source.mainIndex().empty() || !FrameSweep::Decodable(source, kExporting)) return 0;
   const auto frames = static_cast<uint32_t>(std::min<size_t>(source.mainIndex().size(), kMaxFrames));
   const uint32_t width = source.width();

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "AdvFile.h"
-#include "AdvInvariants.h"
 #include "AdvWriter.h"
 #include "FileAccess.h"
 #include "FrameSweep.h"
 #include "FuzzCheck.h"
 #include "FuzzInputFile.h"
+#include "RecoveringOpen.h"
 
 namespace {
 
@@ -148,12 +148,8 @@ void RewriteAndCompare(AdvFile& source, FileAccess& sourceAccess, bool compress)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzInputFile input("adv_rewrite");
   FileAccess access;
-  FuzzCheck(access.OpenForReading(input.Write(data, size)), "the input file opens");
   AdvFile source;
-  source.setRecoveryTrace(nullptr);
-  AdvResult result = source.ReadHeader(access);
-  AdvInvariants::CheckHeader(source, result, access.size());
-  if (result.code() == AdvResult::kIndexTablesMissing) result = source.RecoverIndex(access, false);
+  const AdvResult result = RecoveringOpen::Open(input, data, size, access, source);
   if (!result.ok() || !FrameSweep::Decodable(source, kRewriting)) return 0;
 
   for (AdvIndexEntry& entry : source.mainIndex()) entry.selected = 1;
