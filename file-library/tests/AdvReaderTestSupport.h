@@ -4,7 +4,6 @@
 // them into a per-test temp folder and opens them with the real reader.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
 #include "FileAccess.h"
+#include "TempDir.h"
 
 namespace advtest {
 
@@ -60,21 +60,6 @@ inline AdvFileSpec SmallSpec(int frames = 2) {
 
 class AdvReaderFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tavrin-reader-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   std::string Write(const AdvFileImage& image, const std::string& name = "file.adv") {
     const std::string path = (folder_ / name).string();
     EXPECT_TRUE(image.WriteTo(path)) << path;
@@ -97,7 +82,8 @@ class AdvReaderFixture : public ::testing::Test {
   }
   AdvResult OpenReader(const AdvFileSpec& description) { return OpenReader(AdvFileBuilder::Build(description)); }
 
-  std::filesystem::path folder_;
+  TempDir dir_;
+  const std::filesystem::path folder_ = dir_.Path();
   std::unique_ptr<FileAccess> access_;
   std::unique_ptr<AdvFile> file_;
 };

@@ -5,7 +5,6 @@
 // real reader.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -19,6 +18,7 @@
 #include "FileAccess.h"
 #include "NotificationReceiver.h"
 #include "NotificationService.h"
+#include "TempDir.h"
 
 namespace tavrintest {
 
@@ -61,25 +61,9 @@ class RecordingReceiver : public libtavrinbase::NotificationReceiver {
 // A per-test temp folder; ADV files written there are opened with the reader.
 class TempAdvFolder {
  public:
-  TempAdvFolder() {
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    folder_ = std::filesystem::temp_directory_path() / ("tavrin-i4-" + std::to_string(::getpid()) + "-" + name);
-    std::filesystem::create_directories(folder_);
-  }
-  TempAdvFolder(const TempAdvFolder&) = delete;
-  TempAdvFolder& operator=(const TempAdvFolder&) = delete;
-  ~TempAdvFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-
   // Writes the file and reads its header; the file stays open in `access`.
   ::testing::AssertionResult Open(const libtavrinfile::AdvFileSpec& description, FileAccess& access, AdvFile& file) {
-    const std::string path = (folder_ / "file.adv").string();
+    const std::string path = dir_.File("file.adv");
     if (!libtavrinfile::AdvFileBuilder::Build(description).WriteTo(path)) {
       return ::testing::AssertionFailure() << "cannot write " << path;
     }
@@ -90,7 +74,7 @@ class TempAdvFolder {
   }
 
  private:
-  std::filesystem::path folder_;
+  TempDir dir_;
 };
 
 // A frame record of 16-bit samples stored uncompressed.
