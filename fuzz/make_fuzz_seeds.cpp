@@ -116,8 +116,9 @@ AdvFileSpec Lagarith16Forms() {
   description.width = 8;
   description.height = 8;
   description.layouts[0].tags = {{kCompression, "LAGARITH16"}};
-  description.frames = {Frame(Lagarith(Pattern(64), 8, 8), 0), Frame(Lagarith(std::vector<uint16_t>(64, 1234), 8, 8), 40),
-                 Frame(Lagarith(Noise(64), 8, 8), 80)};
+  description.frames = {Frame(Lagarith(Pattern(64), 8, 8), 0),
+                        Frame(Lagarith(std::vector<uint16_t>(64, 1234), 8, 8), 40),
+                        Frame(Lagarith(Noise(64), 8, 8), 80)};
   description.frames[0].status = EveryStatusType(0);
   return description;
 }

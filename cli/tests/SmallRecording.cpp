@@ -46,10 +46,10 @@ AdvFileSpec SmallRecording::Description() {
   description.layouts = {roiLayout, lagarithLayout, quickLzLayout};
 
   description.imageTags = {{"IMAGE-BITPIX", "16"},
-                    {"DUP", "first"},
-                    {"CAF\xC9", "na\xEFve \x80\xFF"},
-                    {"DUP", "second"},
-                    {"Q", "quote\" back\\ ctl\x01"}};
+                           {"DUP", "first"},
+                           {"CAF\xC9", "na\xEFve \x80\xFF"},
+                           {"DUP", "second"},
+                           {"Q", "quote\" back\\ ctl\x01"}};
   description.statusTags = {{"Gain", 4}, {"Temp", 1}, {"Id", 3}, {"Mode", 0}, {"Offset", 2}, {"Msg", 5}, {"Weird", 7}};
   description.systemMetadata = {{"AUTHOR", "me"}, {"OBSERVER", "J. M\xFCller"}, {"AUTHOR", "you"}};
 

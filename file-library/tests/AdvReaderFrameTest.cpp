@@ -244,7 +244,7 @@ TEST_F(FrameTest, ImageAboveSizeLimitIsRefusedBeforeAllocating) {
 TEST_F(FrameTest, EveryTruncationOfFrameRecordIsRejectedWithoutCrash) {
   AdvFileSpec description = SmallSpec(2);
   description.frames[1].status = {AdvStatusValueSpec::Integer(3, 3, 42), AdvStatusValueSpec::Text(5, "tail"),
-                           AdvStatusValueSpec::Real(4, 1.5f)};
+                                  AdvStatusValueSpec::Real(4, 1.5f)};
   const AdvFileImage full = AdvFileBuilder::Build(description);
   ASSERT_EQ(OpenReader(full).code(), 0);
   const int64_t recordEnd[2] = {full.frameOffsets[1], full.indexTableOffset};

@@ -190,9 +190,9 @@ TEST_F(HeaderTest, FileWithoutIndexKeepsEverythingReadBefore) {
 TEST_F(HeaderTest, UnknownCompressionDropsItsLayoutAndKeepsEarlierOnes) {
   AdvFileSpec description = SmallSpec();
   description.layouts = {{1, 0, 16, {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}}},
-                  {2, 0, 16, {{"SECTION-DATA-COMPRESSION", "QUICKLZ"}}},
-                  {3, 0, 16, {{"SECTION-DATA-COMPRESSION", "RLE"}}},
-                  {4, 0, 16, {}}};
+                         {2, 0, 16, {{"SECTION-DATA-COMPRESSION", "QUICKLZ"}}},
+                         {3, 0, 16, {{"SECTION-DATA-COMPRESSION", "RLE"}}},
+                         {4, 0, 16, {}}};
   const AdvResult result = OpenReader(description);
   ASSERT_EQ(result.code(), 12);
   EXPECT_STREQ(result.Message(), "Unknown compression algorithm");
@@ -209,7 +209,7 @@ TEST_F(HeaderTest, CalibrationHeaderFirstStillTakesFramesFromFirstList) {
   description.streams[0].value1 = 5;
   description.streams[1].value1 = 6;
   description.calibrationFrames = {RawFrame16(Ramp(12, 9000, 0)), RawFrame16(Ramp(12, 9100, 0)),
-                            RawFrame16(Ramp(12, 9200, 0))};
+                                   RawFrame16(Ramp(12, 9200, 0))};
   ASSERT_EQ(OpenReader(description).code(), 0);
   EXPECT_EQ(file_->mainStream.name, "MAIN");
   EXPECT_EQ(file_->mainStream.value1, 6);
