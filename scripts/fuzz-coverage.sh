@@ -31,18 +31,11 @@ mkdir -p "$PROFILES"
 # The seed writer is instrumented too; its profile is not wanted.
 LLVM_PROFILE_FILE=/dev/null "$BUILD_DIR/fuzz/make_fuzz_seeds" "$SEEDS"
 
-# fuzzer, seed corpus
-FUZZERS=(
-  "adv_reader_fuzzer adv"
-  "adv_recovery_fuzzer adv"
-  "adv_rewrite_fuzzer adv"
-  "adv_export_fuzzer adv"
-  "lag1_decode_fuzzer lag1_decode"
-  "lag1_roundtrip_fuzzer lag1_roundtrip"
-)
+# One line a harness: name, seed corpus, dictionary.
+mapfile -t FUZZERS < <(grep -v '^#' "$ROOT/fuzz/fuzzers.txt")
 OBJECTS=()
 for entry in "${FUZZERS[@]}"; do
-  read -r name seeds <<<"$entry"
+  read -r name seeds _ <<<"$entry"
   inputs=("$SEEDS/$seeds")
   [ -d "$CORPORA/$name" ] && inputs+=("$CORPORA/$name")
   echo "replaying ${inputs[*]} through $name" >&2

@@ -35,15 +35,8 @@ LOGS="$BUILD_DIR/fuzz-logs"
 ARTIFACTS="$BUILD_DIR/fuzz-artifacts"
 mkdir -p "$LOGS" "$ARTIFACTS"
 
-# fuzzer, seed corpus, dictionary
-FUZZERS=(
-  "adv_reader_fuzzer adv adv.dict"
-  "adv_recovery_fuzzer adv adv.dict"
-  "adv_rewrite_fuzzer adv adv.dict"
-  "adv_export_fuzzer adv adv.dict"
-  "lag1_decode_fuzzer lag1_decode lag1.dict"
-  "lag1_roundtrip_fuzzer lag1_roundtrip lag1.dict"
-)
+# One line a harness: name, seed corpus, dictionary.
+mapfile -t FUZZERS < <(grep -v '^#' "$ROOT/fuzz/fuzzers.txt")
 
 # No single allocation of a harness needs more than 64 MiB (images above 4
 # Mpixels are not decoded there): a larger one comes from a size or count
