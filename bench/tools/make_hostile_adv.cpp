@@ -39,14 +39,6 @@ AdvFileSpec HugeFrameDescription() {
   return description;
 }
 
-// Pads the system metadata so the file is exactly kFileSize bytes.
-AdvFileImage BuildPadded(AdvFileSpec description) {
-  const size_t unpadded = AdvFileBuilder::Build(description).bytes.size();
-  // The entry adds two length fields, the four-byte key and the value.
-  description.systemMetadata.push_back({"FILL", std::string(kFileSize - unpadded - 8, '.')});
-  return AdvFileBuilder::Build(description);
-}
-
 bool Write(const AdvFileImage& image, const std::filesystem::path& path) {
   if (image.bytes.size() != kFileSize || !image.WriteTo(path.string())) {
     std::fprintf(stderr, "could not write %s\n", path.c_str());
@@ -64,8 +56,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path folder = argv[1];
   AdvFileSpec description = HugeFrameDescription();
-  if (!Write(BuildPadded(description), folder / "huge-frame.adv")) return 1;
+  if (!Write(AdvFileBuilder::BuildPaddedTo(description, kFileSize), folder / "huge-frame.adv")) return 1;
   description.mainIndexCount = 4'000'000'000u;
-  if (!Write(BuildPadded(description), folder / "huge-frame-huge-index.adv")) return 1;
+  if (!Write(AdvFileBuilder::BuildPaddedTo(description, kFileSize), folder / "huge-frame-huge-index.adv")) return 1;
   return 0;
 }

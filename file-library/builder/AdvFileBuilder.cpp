@@ -81,6 +81,15 @@ uint32_t DefaultFrameCount(const AdvFileSpec& description, const std::string& na
 
 }  // namespace
 
+AdvFileImage AdvFileBuilder::BuildPaddedTo(AdvFileSpec description, size_t size) {
+  const size_t unpadded = Build(description).bytes.size();
+  // The entry adds two length fields, the four-byte key and the value.
+  constexpr size_t kEntryOverhead = 8;
+  if (unpadded + kEntryOverhead > size) return {};
+  description.systemMetadata.push_back({"FILL", std::string(size - unpadded - kEntryOverhead, '.')});
+  return Build(description);
+}
+
 AdvFileImage AdvFileBuilder::Build(const AdvFileSpec& description) {
   AdvFileImage image;
   ByteWriter w(image.bytes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +16,9 @@ namespace libtavrinfile {
 class AdvFileBuilder {
  public:
   static AdvFileImage Build(const AdvFileSpec& description);
+  // The file grown to exactly `size` bytes by one more system metadata entry
+  // "FILL"; empty when the file without it is already larger than size - 8.
+  static AdvFileImage BuildPaddedTo(AdvFileSpec description, size_t size);
 
   // Pixel data payloads for a frame record.
   static std::vector<uint8_t> RawPayload16(std::span<const uint16_t> samples);

@@ -22,14 +22,6 @@ namespace {
 
 class HostileFileTest : public AdvReaderFixture {};
 
-// Fills the file with a metadata entry up to exactly `size` bytes.
-AdvFileImage BuildPaddedTo(AdvFileSpec description, size_t size) {
-  const size_t unpadded = AdvFileBuilder::Build(description).bytes.size();
-  // The entry adds two length fields, a four-byte key and the value.
-  description.systemMetadata.push_back({"FILL", std::string(size - unpadded - 8, '.')});
-  return AdvFileBuilder::Build(description);
-}
-
 // One KiB claiming a 100000 x 100000 frame (its four-byte Lagarith16 payload
 // is a valid constant frame) and four billion index entries.
 TEST_F(HostileFileTest, OneKibFileClaimingHugeFrameAndIndexAllocatesNothingForThem) {
@@ -39,7 +31,7 @@ TEST_F(HostileFileTest, OneKibFileClaimingHugeFrameAndIndexAllocatesNothingForTh
   description.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
   description.frames[0].payload = {0x00, 0x00, 0x34, 0x12};
   description.mainIndexCount = 4'000'000'000u;
-  AdvFileImage image = BuildPaddedTo(description, 1024);
+  AdvFileImage image = AdvFileBuilder::BuildPaddedTo(description, 1024);
   ASSERT_EQ(image.bytes.size(), 1024u);
 
   // The count is refused against the bytes left, before any entry is reserved.
