@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   fitsverify python3-astropy libcfitsio-dev
+  fonts-liberation
 )
 
 missing=()
