@@ -122,3 +122,8 @@ QDialog* COrbicastApp::toolDialog(int commandId) const {
 }
 
 void COrbicastApp::SaveRecentFiles() const { recentFiles_.Save(*ProfileSettings::Open()); }
+
+void COrbicastApp::DrawMarker(const libtavrinfile::FrameMarker& marker, uint32_t* pixels, int32_t width,
+                              int32_t height) {
+  markerDrawer_.Draw(marker, pixels, width, height);
+}

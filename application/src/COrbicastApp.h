@@ -9,6 +9,8 @@
 
 #include "CommandRouter.h"
 #include "ContextMenuManager.h"
+#include "IFrameMarkerDrawingProvider.h"
+#include "MarkerPictureDrawer.h"
 #include "ModelessDialogSlot.h"
 #include "RecentFileList.h"
 
@@ -20,8 +22,9 @@ class SingleDocTemplate;
 
 // The application: builds the main window with its document and view, opens
 // the file named on the command line, and handles the File, Tools and Help
-// commands that are not the window's or the document's own.
-class COrbicastApp : public QObject {
+// commands that are not the window's or the document's own. Also draws the
+// frame markers' pictures for the marker service.
+class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingProvider {
   Q_OBJECT
 
  public:
@@ -53,6 +56,9 @@ class COrbicastApp : public QObject {
   const ContextMenuManager& contextMenus() const { return contextMenus_; }
   QDialog* toolDialog(int commandId) const;
 
+  void DrawMarker(const libtavrinfile::FrameMarker& marker, uint32_t* pixels, int32_t width,
+                  int32_t height) override;
+
  private:
   void RegisterCommands();
   void OnFileOpen();
@@ -77,4 +83,5 @@ class COrbicastApp : public QObject {
   COrbicastView* view_ = nullptr;
   std::unique_ptr<SingleDocTemplate> template_;
   std::map<int, ToolDialog> toolDialogs_;
+  MarkerPictureDrawer markerDrawer_;
 };
