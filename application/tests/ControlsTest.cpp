@@ -334,6 +334,13 @@ void ControlsTest::playerStripDragSeeksAndHovers() {
   QTest::mouseMove(&window, QPoint(30, 20));
   QVERIFY(window.control().backButton().hover);
   QTRY_COMPARE(Shown(window).pixel(21, 14), 0xFF6F1318u);
+  // Leaving the strip puts the light out.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&window, &leave);
+  QVERIFY(!window.control().backButton().hover);
+  QTRY_COMPARE(Shown(window).pixel(21, 14), 0xFF44080Eu);
+  QVERIFY(view.seeks.empty());
+  QTest::mouseMove(&window, QPoint(30, 20));
 
   QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(280, 27));
   QVERIFY(window.control().sliderDragging());
@@ -342,6 +349,9 @@ void ControlsTest::playerStripDragSeeksAndHovers() {
   window.control().SetPosition(504);
   // Beyond the window's right edge: the last frame.
   QTest::mouseMove(&window, QPoint(600, 27));
+  // A leave during the drag seeks nothing.
+  QEvent leave2(QEvent::Leave);
+  QCoreApplication::sendEvent(&window, &leave2);
   QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 27));
   QCOMPARE(view.seeks, (std::vector<int32_t>{504, 999}));
   QVERIFY(!window.control().sliderDragging());

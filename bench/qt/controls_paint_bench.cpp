@@ -47,11 +47,20 @@ HistogramUiControl& HistogramOfStarField() {
   return control;
 }
 
+// Computes the outline for this size, so that runs without recomputation
+// still fill the star field's histogram.
+void OutlineAtSize(HistogramUiControl& control, int width, int height) {
+  control.MarkDirty();
+  RasterUiServices warmUp(width, height);
+  control.Paint(warmUp, width, height);
+}
+
 void PaintHistogramQt(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
   const bool outline = state.range(2) != 0;
   HistogramUiControl& control = HistogramOfStarField();
+  OutlineAtSize(control, width, height);
   QtUiServices services;
   for (auto _ : state) {
     if (outline) control.MarkDirty();
@@ -69,6 +78,7 @@ void PaintHistogramRaster(benchmark::State& state) {
   const int height = static_cast<int>(state.range(1));
   const bool outline = state.range(2) != 0;
   HistogramUiControl& control = HistogramOfStarField();
+  OutlineAtSize(control, width, height);
   for (auto _ : state) {
     if (outline) control.MarkDirty();
     RasterUiServices raster(width, height);

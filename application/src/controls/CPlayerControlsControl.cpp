@@ -61,3 +61,10 @@ void CPlayerControlsControl::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   control_.OnMouseUp();
 }
+
+void CPlayerControlsControl::leaveEvent(QEvent* /*event*/) {
+  // The pointer left the strip without a last move over it, so a button or
+  // the thumb would stay lit; a move to a point off the strip clears them.
+  // Not during a thumb drag, where that point would seek to frame 0.
+  if (!control_.sliderDragging()) control_.OnMouseMove(-1, -1);
+}

@@ -30,6 +30,7 @@ class CPlayerControlsControl : public QWidget, public IPlayerControlsControlCall
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   IPlayerControlsControlCallback* viewCallback_ = nullptr;
