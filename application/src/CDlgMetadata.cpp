@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStringDecoder>
 #include <QTreeWidget>
 
@@ -66,7 +68,13 @@ CDlgMetadata::CDlgMetadata(const COrbicastDoc& document, QWidget* parent)
   gridHeight_ = DialogUnits::ToPixelsY(kGridHeight, dialogFont);
   grid_->setGeometry(margin, DialogUnits::ToPixelsY(kMargin, dialogFont), DialogUnits::ToPixelsX(kGridWidth, dialogFont),
                      gridHeight_);
-  resize(DialogUnits::ToPixelsX(kDialogWidth, dialogFont), DialogUnits::ToPixelsY(kDialogHeight, dialogFont));
+  // The designed height is tall; on a small screen the dialog starts as tall
+  // as the screen allows, and the grid with it.
+  int height = DialogUnits::ToPixelsY(kDialogHeight, dialogFont);
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+    height = std::min(height, screen->availableGeometry().height() * 9 / 10);
+  }
+  resize(DialogUnits::ToPixelsX(kDialogWidth, dialogFont), height);
 
   libtavrinbase::NotificationService::Instance().Subscribe(this, libtavrinbase::kTopicFrameChanged);
   timers_->SetTimer(kRefreshTimerId, kRefreshTimerPeriodMs);
@@ -189,9 +197,11 @@ void CDlgMetadata::RefreshFrameValues() {
 }
 
 void CDlgMetadata::FitNameColumn() {
+  // The longest name with a gap of two characters before its value.
   grid_->resizeColumnToContents(0);
+  const int gap = 2 * grid_->fontMetrics().averageCharWidth();
   const int widest = static_cast<int>(grid_->viewport()->width() * kMaxNameShare);
-  if (grid_->columnWidth(0) > widest) grid_->setColumnWidth(0, widest);
+  grid_->setColumnWidth(0, std::min(grid_->columnWidth(0) + gap, widest));
 }
 
 QString CDlgMetadata::FileText(const std::string& bytes) {
@@ -204,8 +214,10 @@ QString CDlgMetadata::FileText(const std::string& bytes) {
 
 void CDlgMetadata::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  // The grid follows the dialog's width but keeps its designed height.
-  const int margin = grid_->x();
-  grid_->resize(std::max(event->size().width() - 2 * margin, 0), gridHeight_);
+  // The grid follows the dialog's width but keeps its designed height; only
+  // a dialog too short for it makes it shorter, so that no row and no part
+  // of its scroll bar ends up out of reach below the dialog's edge.
+  const int fitting = std::max(event->size().height() - 2 * grid_->y(), 0);
+  grid_->resize(std::max(event->size().width() - 2 * grid_->x(), 0), std::min(gridHeight_, fitting));
   FitNameColumn();
 }

@@ -24,9 +24,10 @@ constexpr int kLineHeight = 10;
 constexpr int kLineGap = 5;
 constexpr int kDialogHeight = 48;
 
-// The widest result line a large frame gives; the lines are at least this
-// wide so that no result is ever cut off.
-const QString kWidestResult = QStringLiteral("Center (99999, 99999), Offset (-9999.9, -9999.9)");
+// The widest result line a large frame gives (an offset never exceeds half
+// the search window); the lines are at least this wide so that no result is
+// cut off.
+const QString kWidestResult = QStringLiteral("Center (99999, 99999), Offset (-99.9, -99.9)");
 
 }  // namespace
 

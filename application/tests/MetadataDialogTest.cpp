@@ -188,11 +188,16 @@ void MetadataDialogTest::gridIsReadOnlyAndGrouped() {
   QVERIFY(grid.columnWidth(0) >= metrics.horizontalAdvance(QStringLiteral("IMAGE-BYTE-ORDER")));
   QVERIFY(dialog.refreshTimerRunning());
 
-  // The grid follows the dialog's width and keeps its height.
+  // The grid follows the dialog's width and keeps its height, unless the
+  // dialog gets too short to hold it.
   dialog.show();
+  dialog.resize(dialog.width(), 2000);
   const QSize before = grid.size();
-  dialog.resize(dialog.width() + 80, dialog.height() + 50);
+  QVERIFY(before.height() < 2000 - 2 * grid.y());
+  dialog.resize(dialog.width() + 80, 2050);
   QCOMPARE(grid.size(), QSize(before.width() + 80, before.height()));
+  dialog.resize(dialog.width(), 200);
+  QCOMPARE(grid.geometry().bottom() + grid.y(), dialog.height() - 1);
 }
 
 void MetadataDialogTest::frameChangeRefreshesOnlyWhenTheCountdownRunsOut() {
