@@ -11,6 +11,8 @@
 #include "AppIcon.h"
 #include "AppIdentity.h"
 #include "CAboutDlg.h"
+#include "CDlgMetadata.h"
+#include "CDlgStarTracker.h"
 #include "CMainFrame.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
@@ -18,8 +20,10 @@
 #include "CommandLineInfo.h"
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
+#include "NotificationService.h"
 #include "ProfileSettings.h"
 #include "SingleDocTemplate.h"
+#include "TrackerService.h"
 
 COrbicastApp::COrbicastApp(IUserPrompt& prompt, QObject* parent)
     : QObject(parent), prompt_(prompt), recentFiles_(command_id::kRecentFileCapacity) {}
@@ -79,6 +83,15 @@ void COrbicastApp::RegisterCommands() {
   // The document's own commands.
   router_.SetHandler(kFileSave, [this] { document_->DoFileSave(); });
   router_.SetHandler(kFileSaveAs, [this] { document_->DoFileSaveAs(); });
+
+  // Tool dialogs.
+  RegisterToolDialog(
+      kMetadata, [this] { return std::make_unique<CDlgMetadata>(*document_, frame_.get()); },
+      [](QDialog& dialog) { static_cast<CDlgMetadata&>(dialog).ShowDocumentFile(); });
+  RegisterToolDialog(kStarTracker, [this] {
+    return std::make_unique<CDlgStarTracker>(libtavrinfile::TrackerService::Instance(),
+                                             libtavrinbase::NotificationService::Instance(), frame_.get());
+  });
 }
 
 void COrbicastApp::OnFileOpen() {

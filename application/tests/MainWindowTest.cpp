@@ -208,9 +208,9 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::newRow("Print") << kFilePrint << false;
   QTest::newRow("Next Pane") << kNextPane << false;
   QTest::newRow("Export") << kExport << false;
-  QTest::newRow("Metadata") << kMetadata << false;
+  QTest::newRow("Metadata") << kMetadata << true;
   QTest::newRow("Frame Markers") << kFrameMarkers << false;
-  QTest::newRow("Star Tracker") << kStarTracker << false;
+  QTest::newRow("Star Tracker") << kStarTracker << true;
 }
 
 void MainWindowTest::commandsWithoutHandlerAreDisabled() {

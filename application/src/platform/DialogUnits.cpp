@@ -10,3 +10,8 @@ int DialogUnits::ToPixelsX(int dialogUnits, const QFont& font) {
   const int baseUnit = (QFontMetrics(font).horizontalAdvance(letters) / 26 + 1) / 2;
   return (dialogUnits * baseUnit + 2) / 4;
 }
+
+int DialogUnits::ToPixelsY(int dialogUnits, const QFont& font) {
+  const int baseUnit = QFontMetrics(font).height();
+  return (dialogUnits * baseUnit + 4) / 8;
+}

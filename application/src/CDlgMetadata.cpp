@@ -1,0 +1,223 @@
+#include "CDlgMetadata.h"
+
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStringDecoder>
+#include <QTreeWidget>
+
+#include "AdvFile.h"
+#include "AdvFrame.h"
+#include "COrbicastDoc.h"
+#include "DialogUnits.h"
+#include "FileAccess.h"
+#include "NotificationService.h"
+#include "NotificationTopics.h"
+#include "WindowTimerSet.h"
+
+namespace {
+
+// The designed layout, in dialog units: the grid fills the dialog but for a
+// margin.
+constexpr int kMargin = 7;
+constexpr int kGridWidth = 249;
+constexpr int kGridHeight = 451;
+constexpr int kDialogWidth = 263;
+constexpr int kDialogHeight = 465;
+// The name column never takes more of the grid than this, so values stay
+// readable beside long names.
+constexpr double kMaxNameShare = 0.6;
+
+std::vector<std::pair<std::string, std::string>> RowsOf(const AdvTagList& list) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  rows.reserve(list.keys.size());
+  for (const std::string& key : list.keys) rows.emplace_back(key, list.ValueOf(key));
+  return rows;
+}
+
+}  // namespace
+
+CDlgMetadata::CDlgMetadata(const COrbicastDoc& document, QWidget* parent)
+    : QDialog(parent),
+      document_(document),
+      grid_(new QTreeWidget(this)),
+      timers_(new WindowTimerSet([this](int id) { OnTimer(id); }, this)) {
+  setWindowTitle(QStringLiteral("Metadata"));
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setSizeGripEnabled(true);
+
+  // A read-only grouped property list: no header, no editing, the groups
+  // always expanded when built.
+  grid_->setObjectName(QStringLiteral("metadataGrid"));
+  grid_->setColumnCount(2);
+  grid_->setHeaderHidden(true);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setUniformRowHeights(true);
+  grid_->setAllColumnsShowFocus(true);
+  grid_->setTextElideMode(Qt::ElideRight);
+  grid_->header()->setStretchLastSection(true);
+  grid_->setIndentation(DialogUnits::ToPixelsX(6, font()));
+
+  const QFont& dialogFont = font();
+  const int margin = DialogUnits::ToPixelsX(kMargin, dialogFont);
+  gridHeight_ = DialogUnits::ToPixelsY(kGridHeight, dialogFont);
+  grid_->setGeometry(margin, DialogUnits::ToPixelsY(kMargin, dialogFont), DialogUnits::ToPixelsX(kGridWidth, dialogFont),
+                     gridHeight_);
+  // The designed height is tall; on a small screen the dialog starts as tall
+  // as the screen allows, and the grid with it.
+  int height = DialogUnits::ToPixelsY(kDialogHeight, dialogFont);
+  if (const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen()) {
+    height = std::min(height, screen->availableGeometry().height() * 9 / 10);
+  }
+  resize(DialogUnits::ToPixelsX(kDialogWidth, dialogFont), height);
+
+  libtavrinbase::NotificationService::Instance().Subscribe(this, libtavrinbase::kTopicFrameChanged);
+  timers_->SetTimer(kRefreshTimerId, kRefreshTimerPeriodMs);
+}
+
+CDlgMetadata::~CDlgMetadata() { libtavrinbase::NotificationService::Instance().Unsubscribe(this); }
+
+bool CDlgMetadata::refreshTimerRunning() const { return timers_->IsRunning(kRefreshTimerId); }
+
+const AdvFile* CDlgMetadata::DocumentFile() const {
+  // The reader keeps the tables of a file that failed to open, or of one the
+  // document has let go; they describe nothing the user has open.
+  return document_.hasUsableFile() ? &document_.advFile() : nullptr;
+}
+
+void CDlgMetadata::OnNotification(std::string topic, const void*) {
+  if (topic != libtavrinbase::kTopicFrameChanged) return;
+  const AdvFile* file = DocumentFile();
+  if (file != nullptr && file == shownFile_) {
+    // Frames change faster than the grid should follow while playing; the
+    // refresh waits until they have stopped for a moment.
+    refreshCountdown_ = kRefreshDelayTicks;
+    return;
+  }
+  shownFile_ = file;
+  Build();
+}
+
+void CDlgMetadata::ShowDocumentFile() {
+  shownFile_ = DocumentFile();
+  Build();
+}
+
+void CDlgMetadata::OnTimer(int) {
+  if (refreshCountdown_ < 0) return;
+  --refreshCountdown_;
+  if (refreshCountdown_ == 0) Build();
+}
+
+void CDlgMetadata::Build() {
+  // The document may have let go of the file since it was handed over.
+  if (shownFile_ != nullptr && shownFile_ != DocumentFile()) shownFile_ = nullptr;
+  if (shownFile_ == nullptr) {
+    Clear();
+    return;
+  }
+  const FileAccess* source = shownFile_->source();
+  const std::string path = source != nullptr ? source->readPath() : std::string();
+  // The same path normally means the same tables and the rows stay as the
+  // user left them; a file rewritten under the same name gets new rows.
+  Tables tables = TablesOf(*shownFile_);
+  if (frameGroup_ == nullptr || path != shownPath_ || tables != shownTables_) {
+    shownPath_ = path;
+    Rebuild(tables);
+    shownTables_ = std::move(tables);
+  }
+  RefreshFrameValues();
+}
+
+CDlgMetadata::Tables CDlgMetadata::TablesOf(const AdvFile& file) {
+  Tables tables;
+  tables.imageTags = RowsOf(file.imageTags());
+  tables.systemMetadata = RowsOf(file.systemMetadata());
+  for (const AdvStatusTag& tag : file.statusTags()) tables.statusTagNames.push_back(tag.name);
+  return tables;
+}
+
+void CDlgMetadata::Clear() {
+  grid_->clear();
+  frameGroup_ = nullptr;
+  // Nothing is shown, so whatever comes next is built afresh.
+  shownPath_.clear();
+  shownTables_ = {};
+}
+
+void CDlgMetadata::Rebuild(const Tables& tables) {
+  grid_->setUpdatesEnabled(false);
+  grid_->clear();
+  AddGroup(kImageSectionGroup, tables.imageTags);
+  AddGroup(kSystemMetadataGroup, tables.systemMetadata);
+  std::vector<std::pair<std::string, std::string>> frameRows;
+  for (const std::string& name : tables.statusTagNames) frameRows.emplace_back(name, std::string());
+  frameGroup_ = AddGroup(kFrameMetadataGroup, frameRows);
+  grid_->setUpdatesEnabled(true);
+  FitNameColumn();
+}
+
+QTreeWidgetItem* CDlgMetadata::AddGroup(const QString& title,
+                                        const std::vector<std::pair<std::string, std::string>>& rows) {
+  auto* group = new QTreeWidgetItem(grid_, QStringList{title});
+  group->setFlags(Qt::ItemIsEnabled);
+  QFont bold = grid_->font();
+  bold.setBold(true);
+  group->setFont(0, bold);
+  group->setBackground(0, grid_->palette().alternateBase());
+  for (const auto& [name, value] : rows) {
+    const QString nameText = FileText(name);
+    const QString valueText = FileText(value);
+    auto* row = new QTreeWidgetItem(group, QStringList{nameText, valueText});
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    row->setToolTip(0, nameText);
+    row->setToolTip(1, valueText);
+  }
+  group->setFirstColumnSpanned(true);
+  group->setExpanded(true);
+  return group;
+}
+
+void CDlgMetadata::RefreshFrameValues() {
+  if (frameGroup_ == nullptr) return;
+  // The document withholds a frame that was not read completely; its rows
+  // are left empty rather than filled from a partial frame.
+  const AdvFrame* frame = shownFile_ != nullptr ? document_.currentFrame() : nullptr;
+  for (int i = 0; i < frameGroup_->childCount(); ++i) {
+    const QString value = frame != nullptr ? FileText(frame->StatusValueText(i)) : QString();
+    QTreeWidgetItem* row = frameGroup_->child(i);
+    row->setText(1, value);
+    row->setToolTip(1, value);
+  }
+}
+
+void CDlgMetadata::FitNameColumn() {
+  // The longest name with a gap of two characters before its value.
+  grid_->resizeColumnToContents(0);
+  const int gap = 2 * grid_->fontMetrics().averageCharWidth();
+  const int widest = static_cast<int>(grid_->viewport()->width() * kMaxNameShare);
+  grid_->setColumnWidth(0, std::min(grid_->columnWidth(0) + gap, widest));
+}
+
+QString CDlgMetadata::FileText(const std::string& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QString decoded = utf8.decode(view);
+  if (!utf8.hasError()) return decoded;
+  return QString::fromLatin1(view);
+}
+
+void CDlgMetadata::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  // The grid follows the dialog's width but keeps its designed height; only
+  // a dialog too short for it makes it shorter, so that no row and no part
+  // of its scroll bar ends up out of reach below the dialog's edge.
+  const int fitting = std::max(event->size().height() - 2 * grid_->y(), 0);
+  grid_->resize(std::max(event->size().width() - 2 * grid_->x(), 0), std::min(gridHeight_, fitting));
+  FitNameColumn();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QDialog>
+
+#include "NotificationReceiver.h"
+
+class AdvFile;
+class COrbicastDoc;
+class QTreeWidget;
+class QTreeWidgetItem;
+class WindowTimerSet;
+
+// "Metadata": the open file's image section tags and system metadata, and the
+// current frame's status values, as name/value rows in three groups. It
+// follows the document: another file rebuilds the rows, and a frame change
+// refreshes the frame values a little later, so that playback does not
+// refresh the grid on every frame.
+class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver {
+  Q_OBJECT
+
+ public:
+  static constexpr int kRefreshTimerId = 4097;
+  static constexpr int kRefreshTimerPeriodMs = 100;
+  // Timer ticks from a frame change to the refresh it causes.
+  static constexpr int32_t kRefreshDelayTicks = 2;
+
+  static inline const QString kImageSectionGroup = QStringLiteral("Image Section Config");
+  static inline const QString kSystemMetadataGroup = QStringLiteral("System Metadata");
+  static inline const QString kFrameMetadataGroup = QStringLiteral("Frame Metadata");
+
+  // Subscribes to the document's frame changes on the process-wide bus
+  // until destroyed.
+  explicit CDlgMetadata(const COrbicastDoc& document, QWidget* parent = nullptr);
+  ~CDlgMetadata() override;
+
+  void OnNotification(std::string topic, const void* data) override;
+
+  // The "Metadata..." command's hand-over: shows the document's file (none
+  // while the document has no usable file) and builds at once.
+  void ShowDocumentFile();
+  // Any timer expiry: counts a pending refresh down and builds at zero.
+  void OnTimer(int timerId);
+  // Brings the rows up to date with the shown file: rebuilds them when the
+  // file's tables are not those shown, then refreshes the frame values.
+  void Build();
+
+  // File texts are bytes. Valid UTF-8 is shown decoded; anything else one
+  // character per byte (Latin-1), so that no byte is lost or replaced.
+  static QString FileText(const std::string& bytes);
+
+  QTreeWidget* grid() const { return grid_; }
+  const AdvFile* shownFile() const { return shownFile_; }
+  int32_t refreshCountdown() const { return refreshCountdown_; }
+  bool refreshTimerRunning() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // What the rows were built from; a change of any of it means new rows.
+  struct Tables {
+    std::vector<std::pair<std::string, std::string>> imageTags;
+    std::vector<std::pair<std::string, std::string>> systemMetadata;
+    std::vector<std::string> statusTagNames;
+    bool operator==(const Tables&) const = default;
+  };
+  static Tables TablesOf(const AdvFile& file);
+
+  const AdvFile* DocumentFile() const;
+  void Clear();
+  void Rebuild(const Tables& tables);
+  QTreeWidgetItem* AddGroup(const QString& title, const std::vector<std::pair<std::string, std::string>>& rows);
+  void RefreshFrameValues();
+  void FitNameColumn();
+
+  const COrbicastDoc& document_;
+  const AdvFile* shownFile_ = nullptr;  // not owned
+  // The read path of the shown file's source when the rows were built.
+  std::string shownPath_;
+  Tables shownTables_;
+  QTreeWidget* grid_;                         // owned through Qt parenting
+  QTreeWidgetItem* frameGroup_ = nullptr;     // owned by the grid; none before the first build
+  int32_t refreshCountdown_ = -1;             // -1: no refresh pending
+  WindowTimerSet* timers_;                    // owned through Qt parenting
+  int gridHeight_ = 0;
+};
