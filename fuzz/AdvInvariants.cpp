@@ -1,6 +1,7 @@
 #include "AdvInvariants.h"
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,14 @@ bool IsOneOf(int32_t code, std::initializer_list<int32_t> codes) {
 }
 
 void CheckTags(const AdvTagList& tags) {
-  FuzzCheck(tags.values.size() <= tags.keys.size(), "a tag map holds no key its key list lacks");
-  for (const std::string& key : tags.keys) {
-    FuzzCheck(key.size() <= kKeptStringBytes, "tag keys keep at most 255 bytes");
-    const auto found = tags.values.find(key);
-    FuzzCheck(found != tags.values.end(), "every listed tag key has a value");
-    FuzzCheck(found->second.size() <= kKeptStringBytes, "tag values keep at most 255 bytes");
+  std::map<std::string, const std::string*> lastValue;
+  for (const AdvTag& tag : tags) {
+    FuzzCheck(tag.key.size() <= kKeptStringBytes, "tag keys keep at most 255 bytes");
+    FuzzCheck(tag.value.size() <= kKeptStringBytes, "tag values keep at most 255 bytes");
+    lastValue[tag.key] = &tag.value;
+  }
+  for (const auto& [key, value] : lastValue) {
+    FuzzCheck(tags.Find(key) == value, "a lookup gives the value of the key's last entry");
   }
 }
 

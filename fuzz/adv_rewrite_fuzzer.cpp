@@ -4,6 +4,7 @@
 // values) as the frames read from the input. An input without an index is
 // first recovered with the slow method, as the recover command does.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ struct WrittenFrame {
 };
 
 void CheckSameTags(const AdvTagList& copy, const AdvTagList& source) {
-  FuzzCheck(copy.keys == source.keys && copy.values == source.values, "tags are copied in order with their values");
+  FuzzCheck(copy == source, "tags are copied entry by entry, in order, repeated keys included");
 }
 
 // The layout as the writer puts it down: every frame is a full 16-bit image,
@@ -44,10 +45,10 @@ void CheckLayout(const AdvLayout& copy, const AdvLayout& source, bool compress, 
   // The one-byte count leaves room for 254 tags besides the compression tag.
   constexpr size_t kMaxCarriedTags = 254;
   AdvTagList expected;
-  for (const std::string& key : source.tags.keys) {
-    if (key.starts_with("ROI-") || key == kCompressionKey) continue;
+  for (const AdvTag& tag : source.tags) {
+    if (tag.key.starts_with("ROI-") || tag.key == kCompressionKey) continue;
     if (expected.size() == kMaxCarriedTags) break;
-    expected.Add(key, source.tags.ValueOf(key));
+    expected.Add(tag.key, tag.value);
   }
   expected.Add(kCompressionKey, compress ? "LAGARITH16" : "UNCOMPRESSED");
   CheckSameTags(copy.tags, expected);
@@ -75,9 +76,19 @@ void CheckHeader(const AdvFile& copy, const AdvFile& source, bool compress, size
   FuzzCheck(copy.statusSectionVersion == source.statusSectionVersion &&
                 copy.statusSectionValue == source.statusSectionValue,
             "status section values are carried");
-  FuzzCheck(copy.layouts().size() == source.layouts().size(), "every layout is written");
-  for (size_t i = 0; i < copy.layouts().size(); ++i) {
+  FuzzCheck(copy.layouts().size() >= source.layouts().size(), "every layout is written");
+  for (size_t i = 0; i < source.layouts().size(); ++i) {
     CheckLayout(copy.layouts()[i], source.layouts()[i], compress, source.width(), source.height());
+  }
+  // Layouts after the copy's own are kept for calibration records: each is
+  // a source layout as it was read.
+  for (size_t i = source.layouts().size(); i < copy.layouts().size(); ++i) {
+    const AdvLayout& kept = copy.layouts()[i];
+    const bool asRead = std::any_of(source.layouts().begin(), source.layouts().end(), [&](const AdvLayout& layout) {
+      return layout.id == kept.id && layout.layoutByte == kept.layoutByte && layout.dataBits == kept.dataBits &&
+             layout.tags == kept.tags;
+    });
+    FuzzCheck(asRead, "a layout kept for calibration records is a source layout as read");
   }
   CheckSameTags(copy.imageTags(), source.imageTags());
   CheckSameTags(copy.systemMetadata(), source.systemMetadata());

@@ -158,22 +158,46 @@ void Histogram::RebuildTransform() {
 void Histogram::ApplyPercentile(double percent) {
   if (std::isnan(percent)) return;
   percent = std::clamp(percent, 0.0, 100.0);
+  int64_t black = 0;
+  int64_t white = HistogramDragger::kMaxLevel;
+  // A frame too short to be counted says nothing about its levels: the
+  // full range shows it as recorded.
+  if (std::any_of(bins_.get(), bins_.get() + kBinCount, [](uint64_t count) { return count != 0; })) {
+    PercentileLevels(percent, black, white);
+  }
+  blackDragger_.value = blackDragger_.Clamp(black);
+  whiteDragger_.value = whiteDragger_.Clamp(white);
+  midtoneDragger_.value = midtoneDragger_.Clamp(kMidtoneStraight);
+  RebuildTransform();
+}
+
+void Histogram::PercentileLevels(double percent, int64_t& black, int64_t& white) const {
   const uint64_t low = static_cast<uint64_t>((100.0 - percent) * static_cast<double>(totalCount_) / 200.0);
   const uint64_t high = totalCount_ - low;
   // The running sum includes bins 0 and 1023 although totalCount does not, so
   // many saturated pixels pull the white level down below the top bin.
-  int64_t blackCandidate = 0;
-  int64_t whiteCandidate = kBinCount;
+  black = 0;
+  white = kBinCount;
   uint64_t sum = 0;
   for (int32_t k = 0; k < kBinCount; ++k) {
     sum += bins_[k];
-    if (sum <= low) blackCandidate = BinLevel(k);
-    if (sum <= high) whiteCandidate = BinLevel(k);
+    if (sum <= low) black = BinLevel(k);
+    if (sum <= high) white = BinLevel(k);
   }
-  blackDragger_.value = blackDragger_.Clamp(blackCandidate);
-  whiteDragger_.value = whiteDragger_.Clamp(whiteCandidate);
-  midtoneDragger_.value = midtoneDragger_.Clamp(kMidtoneStraight);
-  RebuildTransform();
+  if (white > black) return;
+  // Both counts were passed in the same bin: a frame of one value, one
+  // saturated all over, or a preset of 0 %. The levels must still leave a
+  // range between them, or no transform (and no export) can be made of them,
+  // so white moves to the next bin level above black, or black below the top
+  // one when black is already there.
+  if (black < HistogramDragger::kMaxLevel) {
+    int32_t next = 0;
+    while (BinLevel(next) <= black) ++next;
+    white = BinLevel(next);
+  } else {
+    black = BinLevel(kBinCount - 2);
+    white = HistogramDragger::kMaxLevel;
+  }
 }
 
 void Histogram::SetLevels(int32_t black, int32_t white, int32_t midtone) {

@@ -63,7 +63,10 @@ class Histogram {
 
   // Sets black and white so that (100 - percent) / 2 % of the counted pixels
   // lie below black and as many above white, and straightens the midtone.
-  // `percent` is taken within 0..100; a NaN changes nothing.
+  // `percent` is taken within 0..100; a NaN changes nothing. White always
+  // ends above black: when both fall in one bin (a frame of one value, a
+  // saturated one) white takes the next bin level, or black the one below the
+  // top; a frame with nothing counted (33 rows or less) gets 0 .. 65535.
   void ApplyPercentile(double percent);
 
   // Sets the three levels directly, each within 0..65535, for callers that
@@ -119,6 +122,7 @@ class Histogram {
   void CountPixels(const uint16_t* pixels, uint64_t count);
   void FoldSubCounts();
   bool InClickZone(int32_t x, int32_t y) const;
+  void PercentileLevels(double percent, int64_t& black, int64_t& white) const;
   static void MapRow(const uint32_t* lut, const uint16_t* in, uint32_t* out, int32_t width);
 
   HistogramDragger blackDragger_;

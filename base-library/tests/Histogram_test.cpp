@@ -243,6 +243,69 @@ INSTANTIATE_TEST_SUITE_P(
         PercentileCase{"AboveHundred", kBins10To20, 250.0, 576, 65535}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Frames on which the counts give both levels in one place (or no counts at
+// all). Whatever the preset, white must end above black: the transform and
+// every export are made from the pair.
+struct DegenerateFrameCase {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  std::vector<uint16_t> pixels;
+  // The levels of the player's preset on opening a file (99.8).
+  int32_t black;
+  int32_t white;
+};
+
+std::vector<uint16_t> Ramp(size_t count) {
+  std::vector<uint16_t> pixels(count);
+  for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<uint16_t>(i * 997 % 65536);
+  return pixels;
+}
+
+std::vector<uint16_t> SmallFrontAndOneBin(int32_t width, int32_t height) {
+  // Rows 17 on: 3 values in bin 0, then bin 1 for the rest.
+  std::vector<uint16_t> pixels(static_cast<size_t>(width) * height, 100);
+  std::fill_n(pixels.begin() + 17 * width, 3, uint16_t{5});
+  return pixels;
+}
+
+TEST(HistogramPercentileOrder, WhiteStaysAboveBlackOnAnyFrame) {
+  const DegenerateFrameCase cases[] = {
+      // Nothing counted: the full range.
+      {"tiny 48 x 32", 48, 32, Ramp(48 * 32), 0, 65535},
+      {"tiny 1 x 1", 1, 1, {40000}, 0, 65535},
+      {"33 rows of one value", 64, 33, std::vector<uint16_t>(64 * 33, 1000), 0, 65535},
+      // 1984 counted pixels of 1000 (bin 15): black at bin 14, white one bin up.
+      {"all one value", 64, 64, std::vector<uint16_t>(64 * 64, 1000), 896, 960},
+      // Everything in bin 1023: black one bin below the top.
+      {"saturated", 64, 64, std::vector<uint16_t>(64 * 64, 65535), 65470, 65535},
+      // Everything in bin 0 (the total is 0).
+      {"all zero", 64, 64, std::vector<uint16_t>(64 * 64, 0), 0, 1024},
+      // Bin 0 alone is within the white count, bin 1 passes both: 0 and 0.
+      {"few zeros then one bin", 64, 64, SmallFrontAndOneBin(64, 64), 0, 64},
+      {"spread", 64, 64, Ramp(64 * 64), 0, 0},
+  };
+  const double presets[] = {100.0, 99.9, 99.8, 99.0, 95.0, 50.0, 0.0};
+  for (const DegenerateFrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Histogram histogram;
+    histogram.CountFrame(c.pixels.data(), c.width, c.height);
+    histogram.FetchCounts();
+    for (double percent : presets) {
+      SCOPED_TRACE(percent);
+      histogram.ApplyPercentile(percent);
+      ASSERT_LT(histogram.BlackLevel(), histogram.WhiteLevel());
+      // The transform runs from black to white.
+      EXPECT_EQ(histogram.Lut()[static_cast<size_t>(histogram.BlackLevel())], 0u);
+      EXPECT_EQ(histogram.Lut()[static_cast<size_t>(histogram.WhiteLevel())], Grey(255));
+    }
+    if (c.black == 0 && c.white == 0) continue;  // only the order is fixed here
+    histogram.ApplyPercentile(99.8);
+    EXPECT_EQ(histogram.BlackLevel(), c.black);
+    EXPECT_EQ(histogram.WhiteLevel(), c.white);
+  }
+}
+
 TEST(HistogramPercentileLimits, KeepsTheLimitsOfTheLastMouseInteraction) {
   Histogram histogram;
   histogram.SetArea(276, 86);

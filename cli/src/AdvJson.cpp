@@ -42,10 +42,9 @@ ordered_json AdvJson::Layout(const AdvLayout& layout) {
 
 ordered_json AdvJson::Tags(const AdvTagList& tags) {
   ordered_json json = ordered_json::array();
-  for (const std::string& key : tags.keys) {
-    const auto value = tags.values.find(key);
-    const std::string text = value == tags.values.end() ? std::string() : value->second;
-    json.push_back({JsonText::FromFileText(key), JsonText::FromFileText(text)});
+  // Every entry as the file holds it: a repeated key shows each of its values.
+  for (const AdvTag& tag : tags) {
+    json.push_back({JsonText::FromFileText(tag.key), JsonText::FromFileText(tag.value)});
   }
   return json;
 }

@@ -220,11 +220,11 @@ TEST_F(DemoCommandTest, CarriesStatusValuesOfAllSixTypesThatChange) {
 
 TEST_F(DemoCommandTest, CarriesSystemMetadataAndImageTags) {
   for (const char* key : {"AUTHOR", "CAMERA-MODEL", "TELESCOPE", "OBJNAME"}) {
-    ASSERT_EQ(file_.systemMetadata().values.count(key), 1u) << key;
-    EXPECT_FALSE(file_.systemMetadata().values.at(key).empty()) << key;
+    ASSERT_TRUE(file_.systemMetadata().Contains(key)) << key;
+    EXPECT_FALSE(file_.systemMetadata().ValueOf(key).empty()) << key;
   }
   for (const char* key : {"IMAGE-BYTE-ORDER", "IMAGE-BITPIX", "IMAGE-MAX-PIXEL-VALUE", "EFFECTIVE-FRAME-RATE"}) {
-    EXPECT_EQ(file_.imageTags().values.count(key), 1u) << key;
+    EXPECT_TRUE(file_.imageTags().Contains(key)) << key;
   }
 }
 

@@ -96,6 +96,22 @@ std::string Probe(const std::string& path) {
   return text;
 }
 
+// ffprobe's `entries` (as -show_entries takes them) of the video stream and
+// the file, one "key=value" line each.
+std::string ProbeEntries(const std::string& path, const std::string& entries) {
+  std::string text;
+  std::FILE* pipe = ::popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + entries +
+                             " -of default=noprint_wrappers=1 '" + path + "' 2>&1")
+                                .c_str(),
+                            "r");
+  if (pipe == nullptr) return text;
+  char buffer[512];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  ::pclose(pipe);
+  return text;
+}
+
 class ExportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { SmallRecording::Write(Sky(), source_); }
@@ -185,6 +201,77 @@ TEST_F(ExportCommandTest, Mp4TakesBitRateAndTimeScale) {
   EXPECT_NE(probe.find("width=256\nheight=128\n"), std::string::npos) << probe;
   EXPECT_NE(probe.find("r_frame_rate=25/4\n"), std::string::npos) << probe;
   EXPECT_NE(probe.find("nb_read_frames=4\n"), std::string::npos) << probe;
+}
+
+TEST_F(ExportCommandTest, Mp4StartsAtZeroAndLastsFramesTimesInterval) {
+  // Four frames 40 ms apart, as 40 ms exposures.
+  struct Case {
+    std::vector<std::string> options;
+    std::string times;
+  };
+  const Case cases[] = {
+      {{}, "start_time=0.000000\nduration=0.160000\nstart_time=0.000000\nduration=0.160000\n"},
+      {{"--time-scale", "4"}, "start_time=0.000000\nduration=0.640000\nstart_time=0.000000\nduration=0.640000\n"},
+      {{"--first", "2", "--time-scale", "3"},
+       "start_time=0.000000\nduration=0.360000\nstart_time=0.000000\nduration=0.360000\n"},
+  };
+  const std::string target = folder_.Path("times.mp4");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    const ToolRunner::Output run = Export("mp4", target, c.options);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(ProbeEntries(target, "stream=start_time,duration:format=start_time,duration"), c.times);
+  }
+}
+
+// Rendered exports take the player's preset from the first frame; frames
+// that give that preset nothing to work with (too short to be counted, one
+// value, saturated, black) must export all the same.
+TEST(ExportCommandLevels, RenderedExportsOfDegenerateFramesSucceedWithTheDefaultPreset) {
+  struct Case {
+    const char* name;
+    uint32_t width;
+    uint32_t height;
+    uint16_t base;  // every pixel, or the start of a ramp
+    bool ramp;
+  };
+  const Case cases[] = {
+      {"48 x 32 ramp", 48, 32, 1000, true},     {"48 x 32 saturated", 48, 32, 65535, false},
+      {"16 x 8 one value", 16, 8, 3000, false}, {"4 x 2 black", 4, 2, 0, false},
+      {"64 x 64 one value", 64, 64, 3000, false}, {"64 x 64 saturated", 64, 64, 65535, false},
+      {"64 x 64 black", 64, 64, 0, false},
+  };
+  TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdvFileSpec description;
+    description.width = c.width;
+    description.height = c.height;
+    for (int n = 0; n < 3; ++n) {
+      std::vector<uint16_t> pixels(size_t{c.width} * c.height, c.base);
+      if (c.ramp) {
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(c.base + 40 * i + n);
+      }
+      AdvFrameSpec frame;
+      frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
+      frame.midTimestamp = frame.startTimestamp + 20'000'000;
+      frame.exposure = 40'000'000;
+      frame.payload = AdvFileBuilder::RawPayload16(pixels);
+      description.frames.push_back(frame);
+    }
+    const std::string source = folder.Path("small.adv");
+    SmallRecording::Write(description, source);
+    for (const char* format : {"avi", "mp4"}) {
+      SCOPED_TRACE(format);
+      const std::string target = folder.Path(std::string("small.") + format);
+      const ToolRunner::Output run =
+          ToolRunner::Run({"export", source, "--format", format, "-o", target}, folder.Path(""));
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      // MP4 pads odd sizes to even ones; these are all even.
+      EXPECT_EQ(ProbeEntries(target, "stream=width,height,nb_read_frames"), "width=" + std::to_string(c.width) + "\nheight=" +
+                                                std::to_string(c.height) + "\nnb_read_frames=3\n");
+    }
+  }
 }
 
 TEST_F(ExportCommandTest, AdvCompressionIsLagarith16) {

@@ -87,7 +87,8 @@ ordered_json ExpectedHeader() {
   doc["layouts"] = ordered_json::array({roi, lagarith, quickLz});
   doc["image_tags"] = ordered_json::array({
       ordered_json::array({"IMAGE-BITPIX", "16"}),
-      ordered_json::array({"DUP", "second"}),
+      // Every entry as the file holds it, a repeated key with each value.
+      ordered_json::array({"DUP", "first"}),
       ordered_json::array({"CAF\u00C9", "na\u00EFve \u0080\u00FF"}),
       ordered_json::array({"DUP", "second"}),
       ordered_json::array({"Q", "quote\" back\\ ctl\u0001"}),
@@ -97,7 +98,7 @@ ordered_json ExpectedHeader() {
            {"Gain", 4}, {"Temp", 1}, {"Id", 3}, {"Mode", 0}, {"Offset", 2}, {"Msg", 5}, {"Weird", 7}}) {
     doc["status_tags"].push_back(ordered_json::object({{"name", name}, {"type", type}}));
   }
-  doc["system_metadata"] = ordered_json::array({ordered_json::array({"AUTHOR", "you"}),
+  doc["system_metadata"] = ordered_json::array({ordered_json::array({"AUTHOR", "me"}),
                                                 ordered_json::array({"OBSERVER", "J. M\u00FCller"}),
                                                 ordered_json::array({"AUTHOR", "you"})});
   return doc;

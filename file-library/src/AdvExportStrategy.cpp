@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t kMapSize = 65536;
 
-std::string MetadataValue(const AdvTagList& metadata, const char* key) {
-  const auto found = metadata.values.find(key);
-  return found == metadata.values.end() ? std::string() : found->second;
-}
-
 }  // namespace
 
 AdvExportStrategy::AdvExportStrategy() : pixelMap_(new (std::nothrow) uint16_t[kMapSize]) {}
@@ -34,12 +29,14 @@ void AdvExportStrategy::UnsupportedOperation() {
 }
 
 void AdvExportStrategy::FillAttributes(WriterAttributes& attributes) {
-  AdvTagList metadata;
-  if (reader_ != nullptr) metadata = reader_->systemMetadata();
-  attributes["OBSERVER"] = MetadataValue(metadata, "AUTHOR");
-  attributes["INSTRUME"] = MetadataValue(metadata, "CAMERA-MODEL");
-  attributes["TELESCOP"] = MetadataValue(metadata, "TELESCOPE");
-  attributes["OBJECT"] = MetadataValue(metadata, "OBJNAME");
+  // A key given twice counts with its last value.
+  const auto value = [this](const char* key) {
+    return reader_ != nullptr ? reader_->systemMetadata().ValueOf(key) : std::string();
+  };
+  attributes["OBSERVER"] = value("AUTHOR");
+  attributes["INSTRUME"] = value("CAMERA-MODEL");
+  attributes["TELESCOP"] = value("TELESCOPE");
+  attributes["OBJECT"] = value("OBJNAME");
   attributes["IMAGETYP"] = "Light Frame";
 }
 

@@ -11,6 +11,17 @@
 
 namespace libtavrinfile {
 
+namespace {
+
+// The interval of a damaged file can be absurdly long; its stretched times
+// stop at the largest value instead of wrapping.
+int64_t SaturatedProduct(int64_t a, int64_t b) {
+  int64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<int64_t>::max() : product;
+}
+
+}  // namespace
+
 AdvExportStrategyMp4::AdvExportStrategyMp4(int32_t mfStartedByHost, int32_t bitRateKbit)
     : mfStartedByHost_(mfStartedByHost), bitRateKbit_(bitRateKbit) {}
 
@@ -32,7 +43,9 @@ int32_t AdvExportStrategyMp4::OpenTarget() {
   if (Preprocessor() == nullptr) return Fail(kInvalidArgument, "An MP4 export needs a frame renderer");
   if (bitRateKbit_ <= 0) return Fail(kInvalidArgument, "The bit rate must be positive");
   service_ = std::make_unique<VideoExportService>();
-  const uint32_t intervalMs = FrameIntervalMs(AverageFrameIntervalUs(), TimeScale());
+  const int64_t intervalUs = AverageFrameIntervalUs();
+  frameIntervalTicks_ = intervalUs * kTicksPerUs;
+  const uint32_t intervalMs = FrameIntervalMs(intervalUs, TimeScale());
   const uint32_t bitRate = static_cast<uint32_t>(bitRateKbit_) * 1024u;
   const int32_t result = service_->Initialize(TargetPath(), Width(), Height(), intervalMs, bitRate);
   return result < 0 ? EncoderFailure(result) : result;
@@ -47,11 +60,14 @@ int32_t AdvExportStrategyMp4::WriteFrame() {
   if (tracker.Enabled()) tracker.SetFrame(frame->pixels.data(), width, height);
   Preprocessor()->Preprocess(frame->pixels.data(), FrameBuffer(), width, height, true);
 
-  int64_t sampleTime = RelativeEndTime();
-  int64_t duration = ExposureTime();
+  // A frame is shown from its start until the next one starts: the first at
+  // 0, each for the frame interval (the exposure may be shorter), so that
+  // the video lasts frames x interval, stretched by the time scale.
+  int64_t sampleTime = RelativeEndTime() - ExposureTime();
+  int64_t duration = frameIntervalTicks_;
   if (TimeScale() > 1) {
-    duration = ExposureTime() * TimeScale();
-    sampleTime = int64_t{CurrentFrame() - FirstFrame()} * duration;
+    duration = SaturatedProduct(frameIntervalTicks_, TimeScale());
+    sampleTime = SaturatedProduct(int64_t{CurrentFrame() - FirstFrame()}, duration);
   }
   const int32_t result = service_->WriteVideoFrame(FrameBuffer(), sampleTime, duration);
   return result < 0 ? EncoderFailure(result) : result;

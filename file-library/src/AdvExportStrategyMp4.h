@@ -11,9 +11,11 @@ class VideoExportService;
 
 // Exports to an H.264 MP4: each frame as the player renders it (through the
 // preprocessor, which is required), with the star tracker measuring the
-// frame first so that markers linked to it follow the star. A time scale
-// above 1 stretches the timeline: the nominal frame rate falls by that
-// factor and every sample lasts that many times its exposure.
+// frame first so that markers linked to it follow the star. The first frame
+// starts at 0 and the others at their start times after it; each lasts the
+// source's average frame interval. A time scale above 1 stretches the
+// timeline: the nominal frame rate falls by that factor and frame k starts
+// at k x interval x scale.
 //
 // Failure codes of the encoder are FFmpeg's (negative);
 // LastErrorText() holds FFmpeg's text for them.
@@ -43,9 +45,13 @@ class AdvExportStrategyMp4 : public AdvExportStrategy {
  private:
   int32_t EncoderFailure(int32_t code);
 
+  static constexpr int64_t kTicksPerUs = 10;
+
   int32_t mfStartedByHost_;
   int32_t bitRateKbit_;
   std::unique_ptr<VideoExportService> service_;
+  // The source's average frame interval in 100-ns units.
+  int64_t frameIntervalTicks_ = 0;
 };
 
 }  // namespace libtavrinfile

@@ -11,6 +11,10 @@ namespace {
 constexpr uint32_t kFileMagic = 0x46545346;
 constexpr uint32_t kFrameMagic = 0xEE0122FF;
 constexpr const char* kCompressionKey = "SECTION-DATA-COMPRESSION";
+// The layout number's place in a frame record: after the magic, stream id,
+// two timestamps and the data length.
+constexpr size_t kLayoutNumberOffset = 4 + 1 + 8 + 8 + 4;
+constexpr size_t kMaxLayouts = 255;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -50,6 +54,16 @@ int64_t FrameRecordLength(FileAccess& source, int64_t offset, const std::vector<
   }
   if (source.failed()) return -1;
   return source.Tell() - offset;
+}
+
+// The layout number of the frame record at `offset`, or -1 when no record
+// begins there.
+int32_t RecordLayoutNumber(FileAccess& source, int64_t offset) {
+  source.clearFailed();
+  if (offset < 0 || !source.Seek(offset) || source.ReadUInt32() != kFrameMagic) return -1;
+  source.Skip(kLayoutNumberOffset - 4);
+  const uint8_t number = source.ReadUInt8();
+  return source.failed() ? -1 : number;
 }
 
 }  // namespace
@@ -103,8 +117,10 @@ AdvResult AdvWriter::WriteHeader(FileAccess& target) {
   target.WriteUInt32(source_.width());
   target.WriteUInt32(source_.height());
   target.WriteUInt8(source_.bitsPerPixel);
-  target.WriteUInt8(static_cast<uint8_t>(source_.layouts().size()));
+  PlanCalibrationLayouts();
+  target.WriteUInt8(static_cast<uint8_t>(source_.layouts().size() + keptLayouts_.size()));
   for (const AdvLayout& layout : source_.layouts()) WriteLayout(target, layout);
+  for (const size_t kept : keptLayouts_) WriteLayoutAsRead(target, source_.layouts()[kept]);
   encoder_.reset();
   if (compress_) {
     encoder_ = libtavrinfile::Lag1Compressor::Create(static_cast<int32_t>(source_.width()),
@@ -112,11 +128,12 @@ AdvResult AdvWriter::WriteHeader(FileAccess& target) {
     if (!encoder_) return AdvResult::kOutOfMemory;
   }
 
+  // Tags go back entry by entry as they were read, repeated keys included.
   const AdvTagList& imageTags = source_.imageTags();
-  target.WriteUInt8(static_cast<uint8_t>(imageTags.keys.size()));
-  for (const std::string& key : imageTags.keys) {
-    target.WriteString(key);
-    target.WriteString(imageTags.ValueOf(key));
+  target.WriteUInt8(static_cast<uint8_t>(imageTags.size()));
+  for (const AdvTag& tag : imageTags) {
+    target.WriteString(tag.key);
+    target.WriteString(tag.value);
   }
 
   target.PatchInt64(statusOffsetField_, target.Tell());
@@ -130,10 +147,10 @@ AdvResult AdvWriter::WriteHeader(FileAccess& target) {
 
   target.PatchInt64(metadataOffsetField_, target.Tell());
   const AdvTagList& metadata = source_.systemMetadata();
-  target.WriteUInt32(static_cast<uint32_t>(metadata.keys.size()));
-  for (const std::string& key : metadata.keys) {
-    target.WriteString(key);
-    target.WriteString(metadata.ValueOf(key));
+  target.WriteUInt32(static_cast<uint32_t>(metadata.size()));
+  for (const AdvTag& tag : metadata) {
+    target.WriteString(tag.key);
+    target.WriteString(tag.value);
   }
   return target.writeFailed() ? AdvResult(AdvResult::kWriteError) : AdvResult();
 }
@@ -153,17 +170,63 @@ void AdvWriter::WriteLayout(FileAccess& target, const AdvLayout& layout) {
   // count and leave the rest of the copy unreadable.
   constexpr uint32_t kMaxCarriedTags = 254;
   uint32_t count = 0;
-  for (const std::string& key : layout.tags.keys) {
-    if (StartsWith(key, "ROI-") || key == kCompressionKey) continue;
+  for (const AdvTag& tag : layout.tags) {
+    if (StartsWith(tag.key, "ROI-") || tag.key == kCompressionKey) continue;
     if (count == kMaxCarriedTags) break;
-    target.WriteString(key);
-    target.WriteString(layout.tags.ValueOf(key));
+    target.WriteString(tag.key);
+    target.WriteString(tag.value);
     ++count;
   }
   target.WriteString(kCompressionKey);
   target.WriteString(compress_ ? "LAGARITH16" : "UNCOMPRESSED");
   ++count;
   target.PatchUInt8(countField, static_cast<uint8_t>(count));
+}
+
+void AdvWriter::WriteLayoutAsRead(FileAccess& target, const AdvLayout& layout) {
+  target.WriteUInt8(layout.id);
+  target.WriteUInt8(layout.layoutByte);
+  target.WriteUInt8(layout.dataBits);
+  // Read from a one-byte count, so at most 255 tags.
+  target.WriteUInt8(static_cast<uint8_t>(layout.tags.size()));
+  for (const AdvTag& tag : layout.tags) {
+    target.WriteString(tag.key);
+    target.WriteString(tag.value);
+  }
+}
+
+bool AdvWriter::WrittenAlike(const AdvLayout& layout) const {
+  if (layout.quickLz || layout.lagarith16 != compress_) return false;
+  if (WrittenDataBits(layout, compress_) != layout.dataBits) return false;
+  // The written layout has the one full-image region.
+  if (layout.regions.size() != 1) return false;
+  const AdvRegion& region = layout.regions.front();
+  return region.top == 0 && region.left == 0 && region.width >= 0 && region.height >= 0 &&
+         static_cast<uint32_t>(region.width) == source_.width() &&
+         static_cast<uint32_t>(region.height) == source_.height();
+}
+
+void AdvWriter::PlanCalibrationLayouts() {
+  const std::vector<AdvLayout>& layouts = source_.layouts();
+  calibrationLayoutNumbers_.assign(layouts.size() + 1, 0);
+  keptLayouts_.clear();
+  std::vector<bool> named(layouts.size() + 1, false);
+  FileAccess* source = source_.source();
+  if (source != nullptr && source->isOpen()) {
+    for (const AdvIndexEntry& entry : source_.calibrationIndex()) {
+      const int32_t number = RecordLayoutNumber(*source, entry.frameOffset);
+      if (number >= 1 && static_cast<size_t>(number) <= layouts.size()) named[static_cast<size_t>(number)] = true;
+    }
+    source->clearFailed();
+  }
+  for (size_t number = 1; number <= layouts.size(); ++number) {
+    if (WrittenAlike(layouts[number - 1])) {
+      calibrationLayoutNumbers_[number] = static_cast<uint8_t>(number);
+    } else if (named[number] && layouts.size() + keptLayouts_.size() < kMaxLayouts) {
+      keptLayouts_.push_back(number - 1);
+      calibrationLayoutNumbers_[number] = static_cast<uint8_t>(layouts.size() + keptLayouts_.size());
+    }
+  }
 }
 
 AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
@@ -210,6 +273,13 @@ std::vector<AdvIndexEntry> AdvWriter::CopyCalibrationRecords(FileAccess& target,
     buffer.resize(static_cast<size_t>(length));
     source.clearFailed();
     if (!source.Seek(entry.frameOffset) || !source.Read(buffer.data(), buffer.size())) continue;
+    // Layout numbers outside the list stay as they are: such a record was
+    // unreadable in the source too.
+    uint8_t& layoutNumber = buffer[kLayoutNumberOffset];
+    if (layoutNumber >= 1 && layoutNumber < calibrationLayoutNumbers_.size()) {
+      if (calibrationLayoutNumbers_[layoutNumber] == 0) continue;  // no layout of the copy decodes it
+      layoutNumber = calibrationLayoutNumbers_[layoutNumber];
+    }
     AdvIndexEntry moved = entry;
     moved.frameOffset = target.Tell();
     moved.selected = 0;

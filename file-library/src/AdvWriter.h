@@ -16,6 +16,16 @@ class Lag1Compressor;
 // (uncompressed or Lagarith16), the calibration records copied as they are,
 // and a fresh index table. It works on its own copy of the index, so the
 // source AdvFile still describes the source file after writing.
+//
+// A calibration record keeps its stored payload, so it must name a layout
+// that still describes that payload. Where the copy's layout of the same
+// number encodes differently (8-bit samples made 16-bit, regions dropped,
+// another compression), the source layout is written once more, as it was
+// read, after the copy's own layouts, and the record names that one. The
+// records stay byte for byte what they were (only that number changes),
+// which no decoding and re-encoding could promise for every record a
+// recorder writes. Layout numbers are one byte: a record whose layout finds
+// no room among 255 is left out, like a record that cannot be read whole.
 class AdvWriter {
  public:
   // Copies the source's main index with its selected flags as they are now.
@@ -38,6 +48,13 @@ class AdvWriter {
 
  private:
   void WriteLayout(FileAccess& target, const AdvLayout& layout);
+  static void WriteLayoutAsRead(FileAccess& target, const AdvLayout& layout);
+  // Whether records stored in `layout` decode alike through the layout
+  // written in its place.
+  bool WrittenAlike(const AdvLayout& layout) const;
+  // Fills calibrationLayoutNumbers_ and keptLayouts_ from the layouts that
+  // the calibration records name.
+  void PlanCalibrationLayouts();
   std::vector<AdvIndexEntry> CopyCalibrationRecords(FileAccess& target, FileAccess& source);
   static void WriteEntries(FileAccess& target, const std::vector<AdvIndexEntry>& entries);
 
@@ -53,4 +70,11 @@ class AdvWriter {
   int64_t calibrationCountField_ = 0;
   int64_t imageOffsetField_ = 0;
   int64_t statusOffsetField_ = 0;
+  // Indexed by a source layout number (1-based): the layout number a copied
+  // calibration record stored in that layout gets, 0 when the copy has no
+  // layout that decodes it.
+  std::vector<uint8_t> calibrationLayoutNumbers_;
+  // Positions in the source's layout list of the layouts written again as
+  // they were read, in the order they follow the copy's own layouts.
+  std::vector<size_t> keptLayouts_;
 };

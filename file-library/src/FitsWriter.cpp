@@ -23,11 +23,14 @@ constexpr size_t kTextWidth = 68;
 const char kNumberForm[] = " ";
 const char kTextForm[] = "";
 
-// Text cards in the order they are written, each only when its value is set.
-const char* const kTextKeywords[] = {"OBJECT",   "TELESCOP", "INSTRUME", "OBSERVER", "DATE-OBS",
-                                     "SWCREATE", "YBINNING", "XBINNING", "TRUDEPTH", "GAIN",
-                                     "BITSHIFT", "EXTEND",   "EXPTIME",  "CCD-TEMP", "IMAGETYP",
-                                     "HISTORY"};
+// Value cards in the order they are written, each only when its value is set.
+const char* const kValueKeywords[] = {"OBJECT",   "TELESCOP", "INSTRUME", "OBSERVER", "DATE-OBS",
+                                      "SWCREATE", "YBINNING", "XBINNING", "TRUDEPTH", "GAIN",
+                                      "BITSHIFT", "EXTEND",   "EXPTIME",  "CCD-TEMP", "IMAGETYP",
+                                      "HISTORY"};
+// Readers compute with these, so a value that is a number is written as one
+// (a quoted one reaches astropy and its users as a string).
+const char* const kNumericKeywords[] = {"EXPTIME"};
 
 size_t PaddedSize(size_t size) { return (size + FitsWriter::kBlockSize - 1) / FitsWriter::kBlockSize * FitsWriter::kBlockSize; }
 
@@ -89,6 +92,30 @@ std::string FitsWriter::SanitizeValue(const std::string& value) {
   return safe;
 }
 
+bool FitsWriter::IsNumber(const std::string& value) {
+  // [sign] digits [. digits] [E or D [sign] digits], at least one mantissa
+  // digit, nothing else: the fixed-format integer and real forms.
+  size_t at = 0;
+  const auto digits = [&] {
+    const size_t from = at;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9') ++at;
+    return at - from;
+  };
+  if (at < value.size() && (value[at] == '+' || value[at] == '-')) ++at;
+  size_t mantissa = digits();
+  if (at < value.size() && value[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (at < value.size() && (value[at] == 'E' || value[at] == 'D')) {
+    ++at;
+    if (at < value.size() && (value[at] == '+' || value[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == value.size() && value.size() <= kNumberWidth;
+}
+
 std::string FitsWriter::FormatCard(const std::string& keyword, const std::string& value, const std::string& comment) {
   std::string card;
   WriteCard(card, keyword, value, comment);
@@ -127,12 +154,19 @@ std::string FitsWriter::HeaderCards(const FitsHeaderData& header) {
   WriteCard(block, "NAXIS2", header.Get("NAXIS2"), kNumberForm);
   WriteCard(block, "BSCALE", "1.0", kNumberForm);
   WriteCard(block, "BZERO", "32768", kNumberForm);
-  for (const char* keyword : kTextKeywords) {
+  // The first stored row is the frame's top row, while the FITS convention
+  // puts the first row at the bottom: the card lets readers show the image
+  // upright without the files changing their row order.
+  WriteCard(block, "ROWORDER", "TOP-DOWN", kTextForm);
+  for (const char* keyword : kValueKeywords) {
     const std::string value = header.Get(keyword);
-    if (!value.empty()) WriteCard(block, keyword, value, kTextForm);
+    if (value.empty()) continue;
+    const bool numeric = std::any_of(std::begin(kNumericKeywords), std::end(kNumericKeywords),
+                                     [keyword](const char* k) { return std::strcmp(k, keyword) == 0; });
+    WriteCard(block, keyword, value, numeric && IsNumber(value) ? kNumberForm : kTextForm);
   }
   WriteCard(block, "END", "", kTextForm);
-  // At most 24 cards are ever written, well inside one block.
+  // At most 25 cards are ever written, well inside one block.
   block.resize(PaddedSize(block.size()), ' ');
   return block;
 }

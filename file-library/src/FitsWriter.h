@@ -53,8 +53,10 @@ class FitsWriter {
 
   const std::string& ErrorText() const { return errorText_; }
 
-  // The header block: the cards in their fixed order (empty text values
-  // left out), END, and blanks up to 2880 bytes.
+  // The header block: the cards in their fixed order (empty values left
+  // out), END, and blanks up to 2880 bytes. ROWORDER = 'TOP-DOWN' follows
+  // BZERO, since the data always starts with the frame's top row; EXPTIME
+  // is a number card when its value is a number.
   static std::string HeaderCards(const FitsHeaderData& header);
   // One 80-character card. An empty value gives the keyword-only form; a
   // non-empty comment selects the number form (value right-aligned in 20
@@ -62,6 +64,9 @@ class FitsWriter {
   // 68; a cut through a doubled quote drops its half). The comment's own
   // text is not written.
   static std::string FormatCard(const std::string& keyword, const std::string& value, const std::string& comment);
+  // Whether `value` can stand as a number card's value: a FITS integer or
+  // real of at most 20 characters.
+  static bool IsNumber(const std::string& value);
   // Quotes doubled, then everything outside 0x20..0x7E dropped.
   static std::string SanitizeValue(const std::string& value);
   // The data block of a width x height image: rows in reverse order (in

@@ -132,9 +132,9 @@ TEST(Mp4ExportStrategyTest, FrameIntervalInMilliseconds) {
 struct ScaleCase {
   const char* name;
   int32_t timeScale;
+  uint32_t exposureNs;  // the frames are 40 ms apart
   const char* frameRate;
-  double startSeconds;
-  double streamSeconds;
+  double seconds;  // of the stream and the file, both starting at 0
 };
 
 class Mp4StrategyTest : public ::testing::TestWithParam<ScaleCase> {};
@@ -146,7 +146,12 @@ TEST_P(Mp4StrategyTest, FfprobeSeesTheStretchedTimelineAndFfmpegTheRendering) {
   constexpr int kFrames = 10;
   TempDir dir;
   Source source;
-  ASSERT_TRUE(source.Open(RecordingSpec(kW, kH, kFrames), dir.File("source.adv")));
+  exporttest::AdvFileSpec description = RecordingSpec(kW, kH, kFrames);
+  for (libtavrinfile::AdvFrameSpec& frame : description.frames) {
+    frame.exposure = c.exposureNs;
+    frame.midTimestamp = frame.startTimestamp + c.exposureNs / 2;
+  }
+  ASSERT_TRUE(source.Open(description, dir.File("source.adv")));
   HeadlessFramePreprocessor renderer(kBlack, kWhite, false);
   AdvExportStrategyMp4 strategy(0, AdvExportStrategyMp4::kDefaultBitRateKbit);
   const std::string target = dir.File("out.mp4");
@@ -163,10 +168,12 @@ TEST_P(Mp4StrategyTest, FfprobeSeesTheStretchedTimelineAndFfmpegTheRendering) {
   EXPECT_EQ(stream["height"], kH);
   EXPECT_EQ(stream["nb_read_frames"], std::to_string(kFrames));
   EXPECT_EQ(stream["r_frame_rate"], c.frameRate);
-  // Unscaled, a sample starts at its exposure's end after the first start;
-  // scaled, frame k starts at k x scale x exposure.
-  EXPECT_NEAR(Seconds(stream["start_time"]), c.startSeconds, 1e-6);
-  EXPECT_NEAR(Seconds(stream["duration"]), c.streamSeconds, 1e-6);
+  // The first frame starts at 0 and every frame lasts the frame interval
+  // (times the scale), whatever its exposure: frames x interval x scale.
+  EXPECT_NEAR(Seconds(stream["start_time"]), 0.0, 1e-6);
+  EXPECT_NEAR(Seconds(stream["duration"]), c.seconds, 1e-6);
+  EXPECT_NEAR(Seconds(probe.info["format"]["start_time"]), 0.0, 1e-6);
+  EXPECT_NEAR(Seconds(probe.info["format"]["duration"]), c.seconds, 1e-3);
 
   const std::vector<uint8_t> decoded = tavrintest::DecodeRgb(target);
   const size_t frameBytes = size_t{kW} * kH * 3;
@@ -191,8 +198,10 @@ TEST_P(Mp4StrategyTest, FfprobeSeesTheStretchedTimelineAndFfmpegTheRendering) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeScale, Mp4StrategyTest,
-                         ::testing::Values(ScaleCase{"One", 1, "25/1", 0.04, 0.4},
-                                           ScaleCase{"Four", 4, "25/4", 0.0, 1.6}),
+                         ::testing::Values(ScaleCase{"One", 1, 40'000'000, "25/1", 0.4},
+                                           ScaleCase{"Four", 4, 40'000'000, "25/4", 1.6},
+                                           ScaleCase{"OneShortExposure", 1, 20'000'000, "25/1", 0.4},
+                                           ScaleCase{"FourShortExposure", 4, 20'000'000, "25/4", 1.6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Mp4ExportStrategyTest, FailuresCarryTheEncodersText) {

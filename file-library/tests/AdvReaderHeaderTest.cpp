@@ -15,6 +15,12 @@ constexpr int64_t kMetadataOffsetField = 17;
 
 using HeaderTest = AdvReaderFixture;
 
+std::vector<std::string> KeysOf(const AdvTagList& tags) {
+  std::vector<std::string> keys;
+  for (const AdvTag& tag : tags) keys.push_back(tag.key);
+  return keys;
+}
+
 TEST_F(HeaderTest, ValidFileFillsEveryField) {
   AdvFileSpec description = SmallSpec(3);
   description.version = 7;
@@ -63,7 +69,7 @@ TEST_F(HeaderTest, ValidFileFillsEveryField) {
   EXPECT_EQ(layout.id, 5);
   EXPECT_EQ(layout.layoutByte, 9);
   EXPECT_EQ(layout.dataBits, 16);
-  EXPECT_EQ(layout.tags.keys, (std::vector<std::string>{"SECTION-DATA-COMPRESSION", "X"}));
+  EXPECT_EQ(KeysOf(layout.tags), (std::vector<std::string>{"SECTION-DATA-COMPRESSION", "X"}));
   EXPECT_EQ(layout.tags.ValueOf("X"), "y");
   EXPECT_FALSE(layout.lagarith16);
   EXPECT_FALSE(layout.quickLz);
@@ -71,11 +77,14 @@ TEST_F(HeaderTest, ValidFileFillsEveryField) {
   EXPECT_EQ(layout.regions[0].width, 4);
   EXPECT_EQ(layout.regions[0].height, 3);
 
-  // A key read twice is listed twice and shows the later value.
-  EXPECT_EQ(f.imageTags().keys, (std::vector<std::string>{"A", "B", "A"}));
+  // A key read twice is listed twice, each entry with its own value; a
+  // lookup gives the later value.
+  EXPECT_EQ(f.imageTags().entries(), (std::vector<AdvTag>{{"A", "1"}, {"B", "2"}, {"A", "3"}}));
   EXPECT_EQ(f.imageTags().ValueOf("A"), "3");
-  EXPECT_EQ(f.systemMetadata().keys, (std::vector<std::string>{"K", "L", "K"}));
+  EXPECT_EQ(f.systemMetadata().entries(), (std::vector<AdvTag>{{"K", "first"}, {"L", ""}, {"K", "second"}}));
   EXPECT_EQ(f.systemMetadata().ValueOf("K"), "second");
+  EXPECT_TRUE(f.systemMetadata().Contains("L"));
+  EXPECT_EQ(f.systemMetadata().Find("M"), nullptr);
   EXPECT_EQ(f.systemMetadata().ValueOf("L"), "");
 
   EXPECT_EQ(f.statusSectionVersion, 4);
@@ -182,7 +191,7 @@ TEST_F(HeaderTest, FileWithoutIndexKeepsEverythingReadBefore) {
   ASSERT_EQ(file_->layouts()[1].regions.size(), 1u);
   EXPECT_EQ(file_->layouts()[1].regions[0].width, 2);
   EXPECT_EQ(file_->statusTags().size(), 6u);
-  EXPECT_EQ(file_->systemMetadata().keys, (std::vector<std::string>{"RECORDER", "CAMERA"}));
+  EXPECT_EQ(KeysOf(file_->systemMetadata()), (std::vector<std::string>{"RECORDER", "CAMERA"}));
   EXPECT_EQ(file_->frameCount(), 2u);
   EXPECT_TRUE(file_->mainIndex().empty());
 }
@@ -243,7 +252,7 @@ TEST_F(HeaderTest, LongStringsAreConsumedWholeAndKeepTheirFirst255Bytes) {
   ASSERT_EQ(OpenReader(description).code(), 0);
   EXPECT_EQ(file_->imageTags().ValueOf("LONG"), long300.substr(0, 255));
   EXPECT_EQ(file_->imageTags().ValueOf("NEXT"), "ok");
-  EXPECT_EQ(file_->systemMetadata().keys[0], long300.substr(0, 255));
+  EXPECT_EQ(file_->systemMetadata().entries()[0].key, long300.substr(0, 255));
   EXPECT_EQ(file_->systemMetadata().ValueOf(long300.substr(0, 255)), std::string(255, 'z'));
   EXPECT_EQ(file_->systemMetadata().ValueOf("AFTER"), "fine");
   EXPECT_EQ(file_->statusTags()[1].name, long300.substr(0, 255));
@@ -320,8 +329,8 @@ TEST_P(RegionTagTest, BuildsTheRegionList) {
     EXPECT_EQ(layout.regions[i].height, c.expected[i].height) << "region " << i;
   }
   // Region tags stay in the layout's tag list as well.
-  ASSERT_EQ(layout.tags.keys.size(), c.tags.size());
-  for (size_t i = 0; i < c.tags.size(); ++i) EXPECT_EQ(layout.tags.keys[i], c.tags[i].key);
+  ASSERT_EQ(layout.tags.size(), c.tags.size());
+  for (size_t i = 0; i < c.tags.size(); ++i) EXPECT_EQ(layout.tags.entries()[i].key, c.tags[i].key);
 }
 
 const RegionCase kRegionCases[] = {

@@ -68,6 +68,40 @@ TEST(FitsCardTest, ValueForms) {
   }
 }
 
+TEST(FitsCardTest, ExposureIsANumberCardOnlyWhenItIsANumber) {
+  struct Case {
+    std::string exptime;
+    std::string card;  // without its padding; empty: no EXPTIME card
+  };
+  const Case cases[] = {
+      {"0.040000000", "EXPTIME =          0.040000000 /"},
+      {"12", "EXPTIME =                   12 /"},
+      {"-1.5E-3", "EXPTIME =              -1.5E-3 /"},
+      {"2.5D+01", "EXPTIME =              2.5D+01 /"},
+      // Anything else stays text, so that the card is still valid.
+      {"0.04 s", "EXPTIME = '0.04 s'"},
+      {".", "EXPTIME = '.'"},
+      {"1e5", "EXPTIME = '1e5'"},
+      {"1E", "EXPTIME = '1E'"},
+      {"123456789012345678901", "EXPTIME = '123456789012345678901'"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exptime);
+    libtavrinfile::FitsHeaderData header;
+    header.SetNaxis1(1);
+    header.SetNaxis2(1);
+    header.SetBitpix(16);
+    header.Set("EXPTIME", c.exptime);
+    header.Set("OBJECT", "12");  // a text card even when it looks like a number
+    const std::string block = FitsWriter::HeaderCards(header);
+    std::vector<std::string> cards = Cards(std::vector<uint8_t>(block.begin(), block.end()));
+    EXPECT_EQ(CardValue(cards, "OBJECT"), "'12'");
+    const std::string exptime = CardValue(cards, "EXPTIME");
+    EXPECT_EQ(exptime == "<absent>" ? std::string() : "EXPTIME = " + exptime, c.card);
+  }
+}
+
 class FitsWriterTest : public ::testing::Test {
  protected:
   // Writes a width x height image with BITPIX 16 and no provider.
@@ -97,8 +131,8 @@ TEST_F(FitsWriterTest, DataIsBigEndianOffsetRowsReversedAndPadded) {
   EXPECT_EQ(cards, (std::vector<std::string>{"SIMPLE  =                    T /", "BITPIX  =                   16 /",
                                              "NAXIS   =                    2 /", "NAXIS1  =                    2 /",
                                              "NAXIS2  =                    2 /", "BSCALE  =                  1.0 /",
-                                             "BZERO   =                32768 /", "END"}));
-  EXPECT_EQ(std::count(file.begin() + 8 * 80, file.begin() + 2880, ' '), 2880 - 8 * 80);
+                                             "BZERO   =                32768 /", "ROWORDER= 'TOP-DOWN'", "END"}));
+  EXPECT_EQ(std::count(file.begin() + 9 * 80, file.begin() + 2880, ' '), 2880 - 9 * 80);
 
   // A buffer that holds the rows top-down keeps their order.
   std::vector<uint8_t> topDown;
@@ -202,13 +236,16 @@ TEST_F(FitsExportTest, FitsverifyAndAstropyReadTheFrames) {
     // Unsigned values, 5 rows of 7, the first data row the frame's first row.
     expected += "u 5 7";
     for (uint16_t v : exporttest::FramePixels(kW, kH, file)) expected += " " + std::to_string(v);
-    expected += "\n";
+    // EXPTIME is a number to compute with; the rows are marked top-down.
+    expected += "\nfloat 0.04 TOP-DOWN\n";
   }
   const exporttest::CommandOutput read = exporttest::RunCommand(
       std::string(exporttest::kSystemPython) +
       " -c \"import sys; from astropy.io import fits\n"
       "for p in sys.argv[1:]:\n"
-      "  d = fits.getdata(p); print(d.dtype.kind, d.shape[0], d.shape[1], ' '.join(str(int(v)) for v in d.flatten()))\"" +
+      "  d, h = fits.getdata(p, header=True)\n"
+      "  print(d.dtype.kind, d.shape[0], d.shape[1], ' '.join(str(int(v)) for v in d.flatten()))\n"
+      "  print(type(h['EXPTIME']).__name__, h['EXPTIME'] * 1, h['ROWORDER'])\"" +
       paths);
   ASSERT_EQ(read.status, 0) << read.text;
   EXPECT_EQ(read.text, expected);
@@ -218,15 +255,16 @@ TEST_F(FitsExportTest, HeaderCarriesAttributesDateAndExposure) {
   AdvExportStrategyFits strategy;
   ASSERT_EQ(ExportRange(strategy, source_, pattern_, 1, 2), AdvExportStrategy::kRangeComplete);
   const std::vector<std::string> cards = Cards(ReadBytes(FitsSequenceWriter::FileNameFor(pattern_, 2)));
-  ASSERT_EQ(cards.size(), 14u);
-  EXPECT_EQ(cards[7], "OBJECT  = 'O''Brien'");
-  EXPECT_EQ(cards[8], "TELESCOP= 'Scope 200'");
-  EXPECT_EQ(cards[9], "INSTRUME= 'Test Cam'");
-  EXPECT_EQ(cards[10], "OBSERVER= 'A. Observer'");
+  ASSERT_EQ(cards.size(), 15u);
+  EXPECT_EQ(cards[7], "ROWORDER= 'TOP-DOWN'");
+  EXPECT_EQ(cards[8], "OBJECT  = 'O''Brien'");
+  EXPECT_EQ(cards[9], "TELESCOP= 'Scope 200'");
+  EXPECT_EQ(cards[10], "INSTRUME= 'Test Cam'");
+  EXPECT_EQ(cards[11], "OBSERVER= 'A. Observer'");
   // The second file describes the second frame, 40 ms after the first.
-  EXPECT_EQ(cards[11], "DATE-OBS= '2026-03-14T21:37:05.160'");
-  EXPECT_EQ(cards[12], "EXPTIME = '0.040000000'");
-  EXPECT_EQ(cards[13], "END");
+  EXPECT_EQ(cards[12], "DATE-OBS= '2026-03-14T21:37:05.160'");
+  EXPECT_EQ(cards[13], "EXPTIME =          0.040000000 /");
+  EXPECT_EQ(cards[14], "END");
 }
 
 // DATE-OBS and EXPTIME of frames with chosen start times and exposures,
@@ -240,11 +278,11 @@ TEST(FitsExportDates, DateAndExposureTexts) {
   };
   constexpr int64_t kSecond = 1'000'000'000;
   const Case cases[] = {
-      {0, 40'000'000, "'2010-01-01T00:00:00.000'", "'0.040000000'"},
-      {68'169'600 * kSecond + 5'999'999, 1'500'000'000, "'2012-02-29T00:00:00.005'", "'1.500000000'"},
-      {1'546'297'199 * kSecond + 999'999'999, 1, "'2058-12-31T22:59:59.999'", "'0.000000001'"},
-      {1'546'297'200 * kSecond, 0, "<absent>", "'0.000000000'"},
-      {-1, 4'294'967'295u, "<absent>", "'4.294967295'"},
+      {0, 40'000'000, "'2010-01-01T00:00:00.000'", "         0.040000000 /"},
+      {68'169'600 * kSecond + 5'999'999, 1'500'000'000, "'2012-02-29T00:00:00.005'", "         1.500000000 /"},
+      {1'546'297'199 * kSecond + 999'999'999, 1, "'2058-12-31T22:59:59.999'", "         0.000000001 /"},
+      {1'546'297'200 * kSecond, 0, "<absent>", "         0.000000000 /"},
+      {-1, 4'294'967'295u, "<absent>", "         4.294967295 /"},
   };
   TempDir dir;
   exporttest::AdvFileSpec description = RecordingSpec(2, 2, static_cast<int>(std::size(cases)));
@@ -264,8 +302,8 @@ TEST(FitsExportDates, DateAndExposureTexts) {
     const std::vector<std::string> cards = Cards(ReadBytes(FitsSequenceWriter::FileNameFor(pattern, int64_t(i) + 1)));
     EXPECT_EQ(CardValue(cards, "DATE-OBS"), cases[i].date);
     EXPECT_EQ(CardValue(cards, "EXPTIME"), cases[i].exptime);
-    // Without metadata: the seven fixed cards, DATE-OBS when dated, EXPTIME, END.
-    EXPECT_EQ(cards.size(), cases[i].date == "<absent>" ? 9u : 10u);
+    // Without metadata: the eight fixed cards, DATE-OBS when dated, EXPTIME, END.
+    EXPECT_EQ(cards.size(), cases[i].date == "<absent>" ? 10u : 11u);
   }
 }
 

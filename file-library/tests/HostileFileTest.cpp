@@ -135,10 +135,10 @@ TEST_P(LayoutTagLimitTest, CopyOfLayoutWith255TagsOpensWithTheFirst254AndCompres
   ASSERT_EQ(copy.ReadHeader(copyAccess).code(), 0);
   const AdvLayout& layout = copy.layouts()[0];
   ASSERT_EQ(layout.tags.size(), 255u);
-  EXPECT_EQ(layout.tags.keys[0], "K0");
-  EXPECT_EQ(layout.tags.keys[253], "K253");
+  EXPECT_EQ(layout.tags.entries()[0].key, "K0");
+  EXPECT_EQ(layout.tags.entries()[253].key, "K253");
   EXPECT_EQ(layout.tags.ValueOf("K253"), "v253");
-  EXPECT_EQ(layout.tags.keys[254], "SECTION-DATA-COMPRESSION");
+  EXPECT_EQ(layout.tags.entries()[254].key, "SECTION-DATA-COMPRESSION");
   EXPECT_EQ(layout.lagarith16, compress);
   ASSERT_EQ(copy.frameCount(), 2u);
   for (int32_t i = 0; i < 2; ++i) {
