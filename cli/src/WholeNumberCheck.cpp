@@ -44,7 +44,8 @@ CLI::Validator WholeNumberCheck::Make(int64_t minimum, int64_t maximum, bool bou
     if (value > maximum) return tooLarge;
     return {};
   };
+  // Shown after the type in --help, as in "INT:[1000..20000]".
   const std::string description =
-      bounded ? "INT " + std::to_string(minimum) + ".." + std::to_string(maximum) : "INT >= " + std::to_string(minimum);
+      bounded ? "[" + std::to_string(minimum) + ".." + std::to_string(maximum) + "]" : ">= " + std::to_string(minimum);
   return CLI::Validator(check, description);
 }
