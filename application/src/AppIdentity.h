@@ -2,11 +2,13 @@
 
 #include <QString>
 
+#include "TavrinVersion.h"
+
 // Names and version the program shows and stores its settings under.
 namespace AppIdentity {
 
 inline const QString kTitle = QStringLiteral("Tavrin Video Tools");
-inline const QString kVersion = QStringLiteral("1.2.6");
+inline const QString kVersion = QStringLiteral(TAVRIN_VERSION);
 inline const QString kCompany = QStringLiteral("Tavrin");
 // Name of a document that has no file yet.
 inline const QString kNewDocumentName = QStringLiteral("ADV");

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "AppIcon.h"
+#include "AppIdentity.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Tavrin Video Tools"));
@@ -14,7 +15,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(AppIcon::Get().pixmap(64, 64));
   icon->setAlignment(Qt::AlignTop);
 
-  auto* name = new QLabel(QStringLiteral("Tavrin Video Tools 1.2.6"), this);
+  auto* name = new QLabel(AppIdentity::kTitle + QLatin1Char(' ') + AppIdentity::kVersion, this);
   name->setObjectName(QStringLiteral("productName"));
   QFont larger = name->font();
   larger.setPointSizeF(larger.pointSizeF() * 1.25);

@@ -62,7 +62,10 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   frame_->show();
   frame_->ShowWelcome();
   if (!template_->NewDocument()) return false;
-  if (!commandLine.fileName.isEmpty() && !OpenDocumentFile(commandLine.fileName)) return false;
+  // A file that cannot be opened has been reported by the open itself; the
+  // program stays, with the empty document, as after a failed File > Open.
+  // Ending here would close the window the moment the user read the error.
+  if (!commandLine.fileName.isEmpty()) OpenDocumentFile(commandLine.fileName);
 
   frame_->setAcceptDrops(true);
   // Queued: the open may ask questions, which must not run inside the drop.

@@ -36,9 +36,9 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   ~COrbicastApp() override;
 
   // Start-up: settings, main window, welcome message, then the file named in
-  // `arguments` (program name first) or an empty document. False when the
-  // program should end at once, as when the command-line file cannot be
-  // opened.
+  // `arguments` (program name first) or an empty document. A file that cannot
+  // be opened leaves the empty document. False when the program should end at
+  // once: the arguments make no sense or the window cannot be built.
   bool InitInstance(const QStringList& arguments);
 
   // Opens `path` into the document as File > Open does.

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "AppIdentity.h"
 #include "IDocumentView.h"
 #include "NotificationReceiver.h"
 
@@ -20,9 +21,10 @@ class COrbicastView : public QWidget, public IDocumentView, public libtavrinbase
   Q_OBJECT
 
  public:
-  static inline const QString kStartText = QStringLiteral(
-      "Tavrin Video Tools 1.2.6\n\nOpen a file from the menu or toolbar or move it to this window.\n"
-      "Use the cursor keys or player controls to go forward or backward.");
+  static inline const QString kStartText =
+      AppIdentity::kTitle + QLatin1Char(' ') + AppIdentity::kVersion +
+      QStringLiteral("\n\nOpen a file from the menu or toolbar or move it to this window.\n"
+                     "Use the cursor keys or player controls to go forward or backward.");
 
   COrbicastView(COrbicastDoc& document, const ContextMenuManager& contextMenus, QWidget* parent = nullptr);
   ~COrbicastView() override;

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "AppIdentity.h"
+
 TaskDialogRequest WelcomeMessage::Request(const QString& forumAddress) {
   TaskDialogRequest request;
   request.windowTitle = QStringLiteral("Welcome!");
-  request.mainInstruction = QStringLiteral("Tavrin Video Tools  -  Version 1.2.6");
+  request.mainInstruction = AppIdentity::kTitle + QStringLiteral("  -  Version ") + AppIdentity::kVersion;
   request.content =
       QStringLiteral(
           "Welcome to the preview version of the Tavrin Video Tools provided by the Tavrin+CAM team!\n\n"

@@ -1,14 +1,18 @@
 // The files that make the desktop know the program: the shared-mime-info type
-// of ADV recordings and the desktop entry that opens them.
+// of ADV recordings and the desktop entry that opens them; and what
+// `cmake --install` puts in place.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "AdvFixtures.h"
+#include "TavrinVersion.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ class InstallDataTest : public QObject {
   void recordingsAreKnownByContent();
   void otherFilesAreNotRecordings();
   void desktopEntryOpensRecordings();
+  void installPutsBothProgramsInPlace();
 };
 
 void InstallDataTest::recordingsAreKnownByName() {
@@ -58,6 +63,39 @@ void InstallDataTest::desktopEntryOpensRecordings() {
   QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("tavrin-video-tools"));
   QVERIFY(entry.value(QStringLiteral("MimeType")).toString().split(';').contains(kMimeType));
   QVERIFY(QFile::exists(kResources + QStringLiteral("/icons/tavrin-video-tools.svg")));
+}
+
+// Staged through DESTDIR, which also keeps the install from touching the
+// desktop's caches.
+void InstallDataTest::installPutsBothProgramsInPlace() {
+  QTemporaryDir stage;
+  QVERIFY(stage.isValid());
+  QProcess install;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DESTDIR"), stage.path());
+  install.setProcessEnvironment(environment);
+  install.start(QStringLiteral(TAVRIN_CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(TAVRIN_BUILD_DIR), QStringLiteral("--prefix"),
+                 QStringLiteral("/usr")});
+  QVERIFY(install.waitForFinished(120000));
+  QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
+
+  const QString bin = stage.filePath(QStringLiteral("usr/bin/"));
+  const QString share = stage.filePath(QStringLiteral("usr/share/"));
+  QVERIFY(QFile::exists(share + QStringLiteral("applications/tavrin-video-tools.desktop")));
+  QVERIFY(QFile::exists(share + QStringLiteral("mime/packages/tavrin-video-tools.xml")));
+  // Both programs are installed, run from there, and name the same version.
+  const QList<QPair<QString, QString>> programs = {
+      {QStringLiteral("tavrin"), QStringLiteral("tavrin " TAVRIN_VERSION "\n")},
+      {QStringLiteral("tavrin-video-tools"), QStringLiteral("Tavrin Video Tools " TAVRIN_VERSION "\n")}};
+  for (const auto& [name, version] : programs) {
+    QVERIFY2(QFileInfo(bin + name).isExecutable(), qPrintable(name));
+    QProcess run;
+    run.start(bin + name, {QStringLiteral("--version")});
+    QVERIFY(run.waitForFinished(30000));
+    QCOMPARE(run.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), version);
+  }
 }
 
 // The type must be installed where the database looks before the database is

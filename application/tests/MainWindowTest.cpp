@@ -26,6 +26,7 @@
 #include "ProfileSettings.h"
 #include "ScriptedPrompt.h"
 #include "StatusBarPanes.h"
+#include "TavrinVersion.h"
 #include "TestSettings.h"
 #include "UserToolBarImages.h"
 
@@ -75,7 +76,7 @@ class MainWindowTest : public QObject {
   void initTestCase();
   void init();
   void welcomeComesBeforeTheCommandLineFile();
-  void commandLineFileThatFailsEndsStartUp();
+  void commandLineFileThatFailsLeavesAnEmptyWindow();
   void menusReadAsDesigned();
   void commandsWithoutHandlerAreDisabled_data();
   void commandsWithoutHandlerAreDisabled();
@@ -104,6 +105,8 @@ void MainWindowTest::initTestCase() {
   settings_ = std::make_unique<TestSettings>();
   for (const QString name : {"a.adv", "b.adv", "c.adv", "d.adv", "e.adv"}) QVERIFY(AdvFixtures::WriteGood(Path(name)));
   QVERIFY(AdvFixtures::WriteNotAdv(Path("notes.adv")));
+  QVERIFY(AdvFixtures::WriteWithoutIndex(Path("noindex.adv")));
+  QVERIFY(AdvFixtures::WriteWithDamagedFrame(Path("badfirst.adv"), 0));
   // The frame looks for the user's tool-bar pictures in the working directory.
   QVERIFY(QDir::setCurrent(folder_.path()));
 }
@@ -132,7 +135,7 @@ void MainWindowTest::welcomeComesBeforeTheCommandLineFile() {
   QCOMPARE(prompt.questions().size(), size_t{1});
   const TaskDialogRequest& welcome = prompt.questions()[0].task;
   QCOMPARE(welcome.windowTitle, QStringLiteral("Welcome!"));
-  QCOMPARE(welcome.mainInstruction, QStringLiteral("Tavrin Video Tools  -  Version 1.2.6"));
+  QCOMPARE(welcome.mainInstruction, QStringLiteral("Tavrin Video Tools  -  Version " TAVRIN_VERSION));
   QVERIFY(welcome.content.startsWith(
       QStringLiteral("Welcome to the preview version of the Tavrin Video Tools provided by the Tavrin+CAM team!\n\n")));
   QVERIFY(welcome.content.contains(QStringLiteral("please report any bugs on our <a href=\"")));
@@ -149,18 +152,37 @@ void MainWindowTest::welcomeComesBeforeTheCommandLineFile() {
   QCOMPARE(app.view()->frameCaption(), QStringLiteral("Frame 1 of 3"));
 }
 
-void MainWindowTest::commandLineFileThatFailsEndsStartUp() {
+// A file manager starts the program on a damaged file: the user reads the
+// error and then has the program, empty, as after a failed File > Open.
+void MainWindowTest::commandLineFileThatFailsLeavesAnEmptyWindow() {
   struct Case {
     const char* file;
     Kind reportedAs;
   };
-  for (const Case& c : {Case{"missing.adv", Kind::kMessageBox}, Case{"notes.adv", Kind::kTaskDialog}}) {
+  for (const Case& c : {Case{"missing.adv", Kind::kMessageBox}, Case{"notes.adv", Kind::kTaskDialog},
+                        Case{"noindex.adv", Kind::kTaskDialog}, Case{"badfirst.adv", Kind::kMessageBox}}) {
+    const QString file = QString::fromLatin1(c.file);
+    settings_->Reset();
     ScriptedPrompt prompt;
     COrbicastApp app(prompt);
-    QVERIFY(!app.InitInstance({QStringLiteral("tavrin-video-tools"), Path(c.file)}));
+    QVERIFY2(app.InitInstance({QStringLiteral("tavrin-video-tools"), Path(file)}), c.file);
     QCOMPARE(prompt.questions().size(), size_t{2});
     QCOMPARE(prompt.questions()[0].task.windowTitle, QStringLiteral("Welcome!"));
     QCOMPARE(prompt.questions()[1].kind, c.reportedAs);
+
+    CMainFrame& frame = *app.mainFrame();
+    QVERIFY(frame.isVisible());
+    QVERIFY(frame.acceptDrops());
+    QCOMPARE(frame.windowTitle(), QStringLiteral("ADV - Tavrin Video Tools"));
+    QVERIFY(!app.document()->hasUsableFile());
+    QCOMPARE(app.view()->frameCaption(), QString());
+    QVERIFY(app.recentFiles().entries().isEmpty());
+
+    // The program is fully usable afterwards.
+    prompt.paths.push_back(Path("b.adv"));
+    QVERIFY(app.commands().Execute(kFileOpen));
+    QVERIFY(app.document()->hasUsableFile());
+    QCOMPARE(app.view()->frameCaption(), QStringLiteral("Frame 1 of 3"));
   }
 }
 
@@ -374,7 +396,7 @@ void MainWindowTest::aboutBoxNamesTheVersion() {
   const ScriptedPrompt::Question& about = prompt.questions()[0];
   QCOMPARE(about.kind, Kind::kModal);
   QCOMPARE(about.dialogTitle, QStringLiteral("About Tavrin Video Tools"));
-  QVERIFY(about.dialogTexts.contains(QStringLiteral("Tavrin Video Tools 1.2.6")));
+  QVERIFY(about.dialogTexts.contains(QStringLiteral("Tavrin Video Tools " TAVRIN_VERSION)));
   QCOMPARE(about.dialogTexts.size(), 3);
 }
 

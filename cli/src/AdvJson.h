@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,4 +20,8 @@ class AdvJson {
   static nlohmann::ordered_json StatusTags(const std::vector<AdvStatusTag>& tags);
   static nlohmann::ordered_json Index(const std::vector<AdvIndexEntry>& entries);
   static nlohmann::ordered_json StatusEntries(const AdvFrame& frame, const std::vector<AdvStatusTag>& tags);
+  // An ADV timestamp (nanoseconds since 2010-01-01 00:00:00 UTC) as
+  // "2026-03-14T21:37:05.120Z", milliseconds truncated; null when it lies
+  // before 2010 or beyond the calendar the library knows (2058).
+  static nlohmann::ordered_json UtcTime(int64_t timestamp);
 };

@@ -32,13 +32,6 @@ constexpr int32_t kMaxLevel = 65535;
 bool Rendered(const std::string& format) { return format == "avi" || format == "mp4"; }
 bool Mapped(const std::string& format) { return format == "ser" || format == "fits"; }
 
-// Text for a failure code, as the export dialog words it.
-std::string CodeText(int32_t code) {
-  char text[32];
-  std::snprintf(text, sizeof text, "Error code: 0x%08X", static_cast<uint32_t>(code));
-  return text;
-}
-
 // A cut single-file target would only mislead. The FITS files written so far
 // are complete and stay.
 void RemovePartialTarget(const std::string& format, const std::string& target, const std::string& source) {
@@ -144,7 +137,7 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   const int32_t started = strategy->Start(&file, &recording.access(), recording.access().readPath(), options_.output,
                                           first, last, renderer.get(), options_.timeScale.value_or(1));
   if (started < 0) {
-    err << "tavrin: starting the export failed: " << strategy->LastErrorText() << " (" << CodeText(started) << ")\n";
+    err << "tavrin: starting the export failed: " << strategy->LastErrorText() << "\n";
     return 1;
   }
 
@@ -156,7 +149,7 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
     }
   }
   if (status < 0) {
-    err << "tavrin: the export failed: " << strategy->LastErrorText() << " (" << CodeText(status) << ")\n";
+    err << "tavrin: the export failed: " << strategy->LastErrorText() << "\n";
     // The writer's files are closed before anything is removed.
     strategy.reset();
     RemovePartialTarget(options_.format, options_.output, options_.path);

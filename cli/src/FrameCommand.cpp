@@ -1,6 +1,7 @@
 #include "FrameCommand.h"
 
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -33,6 +34,13 @@ std::optional<int64_t> FrameCommand::ParseIndex(const std::string& text) {
 }
 
 int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
+  // Checked before anything is opened: writing the image would truncate the
+  // very recording it is read from, also when the name is a link to it.
+  if (!pgmPath_.empty() && FileAccess::SameFile(path_, pgmPath_)) {
+    err << "tavrin: " << pgmPath_ << " is the source file itself; choose another --pgm file\n";
+    return 1;
+  }
+
   OpenedRecording recording;
   if (!recording.Open(path_, recovery_, err)) return 1;
   AdvFile& file = recording.file();
@@ -50,15 +58,36 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
   json["index"] = index_;
   if (!result.ok()) {
     out << JsonWriter::Format(json);
-    err << "tavrin: frame " << index_ << " of " << path_ << " rejected: " << result.Message() << "\n";
+    err << "tavrin: frame " << index_ << " of " << path_ << " rejected: " << result.Message();
+    if (result.code() == AdvResult::kFrameIndexOutOfRange) {
+      const size_t count = file.mainIndex().size();
+      if (count == 0) {
+        err << " (the recording has no frames)";
+      } else {
+        err << " (INDEX counts from 0; this recording has frames 0 to " << count - 1 << ")";
+      }
+    }
+    err << "\n";
     return 1;
   }
 
   const AdvFrame& frame = *file.currentFrame();
+  // Written before the JSON so that the JSON can tell whether it worked.
+  if (!pgmPath_.empty()) {
+    if (const int error = PgmWriter::Write(pgmPath_, file.width(), file.height(), frame.pixels); error != 0) {
+      json["result"] = AdvJson::Result(AdvResult::kWriteError);
+      out << JsonWriter::Format(json);
+      err << "tavrin: cannot write " << pgmPath_ << ": " << std::strerror(error) << "\n";
+      return 1;
+    }
+  }
+
   json["stream_id"] = frame.streamId;
   json["start_timestamp"] = frame.startTimestamp;
+  json["start_utc"] = AdvJson::UtcTime(frame.startTimestamp);
   json["second_timestamp"] = frame.secondTimestamp;
   json["mid_timestamp"] = frame.midTimestamp;
+  json["mid_utc"] = AdvJson::UtcTime(frame.midTimestamp);
   json["exposure"] = frame.exposure;
   json["layout_number"] = frame.layoutNumber;
   json["frame_byte"] = frame.frameByte;
@@ -67,10 +96,5 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
   json["status"] = AdvJson::StatusEntries(frame, file.statusTags());
   json["pixels_sha256"] = Sha256::OfPixels(frame.pixels);
   out << JsonWriter::Format(json);
-
-  if (!pgmPath_.empty() && !PgmWriter::Write(pgmPath_, file.width(), file.height(), frame.pixels)) {
-    err << "tavrin: cannot write " << pgmPath_ << "\n";
-    return 1;
-  }
   return 0;
 }

@@ -19,8 +19,9 @@ class FrameCommand {
   // else. Values beyond 64 bits saturate: they are outside every index anyway.
   static std::optional<int64_t> ParseIndex(const std::string& text);
 
-  // Exit status: 0 success, 1 when the file or frame is rejected or the PGM
-  // cannot be written.
+  // Exit status: 0 success, 1 when the file or frame is rejected, the PGM
+  // would replace the recording itself, or the PGM cannot be written (the
+  // JSON's result is then the write error, with nothing of the frame).
   int Run(std::ostream& out, std::ostream& err) const;
 
  private:

@@ -1,23 +1,25 @@
 #include "PgmWriter.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 namespace {
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-}  // namespace
 
-bool PgmWriter::Write(const std::string& path, uint32_t width, uint32_t height, std::span<const uint16_t> pixels) {
-  if (pixels.size() != static_cast<uint64_t>(width) * height) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+// errno after a failed call, never 0: a failure must not read as success.
+int LastError() { return errno != 0 ? errno : EIO; }
 
+int WriteAll(std::FILE* file, const void* data, size_t size) {
+  errno = 0;
+  return std::fwrite(data, 1, size, file) == size ? 0 : LastError();
+}
+
+int WriteImage(std::FILE* file, uint32_t width, uint32_t height, std::span<const uint16_t> pixels) {
   const std::string header = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n65535\n";
-  if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size()) return false;
-
+  if (const int error = WriteAll(file, header.data(), header.size()); error != 0) return error;
   std::vector<uint8_t> row(static_cast<size_t>(width) * 2);
   for (uint32_t y = 0; y < height; ++y) {
     const uint16_t* source = pixels.data() + static_cast<size_t>(y) * width;
@@ -25,7 +27,35 @@ bool PgmWriter::Write(const std::string& path, uint32_t width, uint32_t height, 
       row[2 * x] = static_cast<uint8_t>(source[x] >> 8);
       row[2 * x + 1] = static_cast<uint8_t>(source[x] & 0xFF);
     }
-    if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) return false;
+    if (const int error = WriteAll(file, row.data(), row.size()); error != 0) return error;
   }
-  return std::fclose(file.release()) == 0;
+  return 0;
+}
+
+}  // namespace
+
+int PgmWriter::Write(const std::string& path, uint32_t width, uint32_t height, std::span<const uint16_t> pixels) {
+  if (pixels.size() != static_cast<uint64_t>(width) * height) return EINVAL;
+  // Creating exclusively first tells a new file from one that was there, so
+  // that only a file of our own making is removed after a failure.
+  bool created = true;
+  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0 && errno == EEXIST) {
+    created = false;
+    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  if (descriptor < 0) return LastError();
+
+  int error = 0;
+  if (std::FILE* file = ::fdopen(descriptor, "wb")) {
+    error = WriteImage(file, width, height, pixels);
+    errno = 0;
+    // Buffered bytes reach the file only here; a full disk often shows first here.
+    if (std::fclose(file) != 0 && error == 0) error = LastError();
+  } else {
+    error = LastError();
+    ::close(descriptor);
+  }
+  if (error != 0 && created) ::unlink(path.c_str());
+  return error;
 }

@@ -1,5 +1,6 @@
 #include "RecoverCommand.h"
 
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -20,11 +21,15 @@ void RemoveIfRegularFile(const std::string& path) {
   if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
 }
 
-int Reject(std::ostream& out, std::ostream& err, const AdvResult& result, const std::string& why) {
+// `systemError`: the errno behind the failure, 0 when there is none to tell.
+int Reject(std::ostream& out, std::ostream& err, const AdvResult& result, const std::string& why,
+           int systemError = 0) {
   ordered_json json = ordered_json::object();
   json["result"] = AdvJson::Result(result);
   out << JsonWriter::Format(json);
-  err << "tavrin: " << why << ": " << result.Message() << "\n";
+  err << "tavrin: " << why << ": " << result.Message();
+  if (systemError != 0) err << " (" << std::strerror(systemError) << ")";
+  err << "\n";
   return 1;
 }
 
@@ -45,7 +50,9 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
   AdvFile& file = recording.file();
   FileAccess target;
   if (!target.OpenForWriting(outputPath_)) {
-    err << "tavrin: cannot write " << outputPath_ << "\n";
+    const int error = target.writeError();
+    err << "tavrin: cannot write " << outputPath_ << ": " << (error != 0 ? std::strerror(error) : "unknown error")
+        << "\n";
     return 1;
   }
   target.setWritePath(outputPath_);
@@ -72,7 +79,7 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
   if (!target.Close() && result.ok()) result = AdvResult::kWriteError;
   if (!result.ok()) {
     RemoveIfRegularFile(outputPath_);
-    return Reject(out, err, result, "writing " + outputPath_ + " failed");
+    return Reject(out, err, result, "writing " + outputPath_ + " failed", target.writeError());
   }
   if (skipped > 0) err << "tavrin: " << skipped << " unreadable frame(s) were left out\n";
 

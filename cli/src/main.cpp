@@ -14,6 +14,8 @@
 #include "FrameCommand.h"
 #include "InfoCommand.h"
 #include "RecoverCommand.h"
+#include "TavrinVersion.h"
+#include "WholeNumberCheck.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr int kUsageError = 2;
 int Run(int argc, char** argv) {
   CLI::App app{"Inspects ADV (Astro Digital Video) recordings; prints JSON.", "tavrin"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("tavrin ") + TAVRIN_VERSION, "Print the version and exit");
 
   std::string path;
   std::string indexText;
@@ -40,7 +43,8 @@ int Run(int argc, char** argv) {
 
   CLI::App* frame = app.add_subcommand("frame", "One frame of FILE's main stream");
   frame->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
-  frame->add_option("INDEX", indexText, "Frame index, counted from 0")->required();
+  frame->add_option("INDEX", indexText, "Frame index, counted from 0 (unlike export's --first/--last)")
+      ->required();
   frame->add_option("--pgm", pgmPath, "Also write the frame as a 16-bit binary PGM");
   frame->add_option("--recover", recoverText, "Rebuild a missing index table first: fast or slow")
       ->check(recoverCheck);
@@ -61,22 +65,24 @@ int Run(int argc, char** argv) {
       ->check(CLI::IsMember({"adv", "ser", "fits", "avi", "mp4"}));
   exporter->add_option("-o,--output", exportOptions.output, "Target file; for fits a pattern with [FRAMENR]")
       ->required();
-  exporter->add_option("--first", exportOptions.first, "First frame to export, counted from 1 (default 1)")
-      ->check(CLI::PositiveNumber);
-  exporter->add_option("--last", exportOptions.last, "Last frame to export, inclusive (default the last frame)")
-      ->check(CLI::PositiveNumber);
+  exporter->add_option("--first", exportOptions.first,
+                       "First frame to export, counted from 1 (unlike frame's INDEX; default 1)")
+      ->check(WholeNumberCheck::AtLeast(1));
+  exporter->add_option("--last", exportOptions.last,
+                       "Last frame to export, counted from 1, inclusive (default the last frame)")
+      ->check(WholeNumberCheck::AtLeast(1));
   exporter->add_flag("--compress", exportOptions.compress, "adv: store the frames Lagarith16-compressed");
   exporter->add_option("--bitrate", exportOptions.bitRateKbit, "mp4: average bit rate in kbit/s (default 5000)")
-      ->check(CLI::Range(1000, 20000));
+      ->check(WholeNumberCheck::Between(1000, 20000));
   exporter->add_option("--time-scale", exportOptions.timeScale, "mp4: slow the video down by this factor (default 1)")
-      ->check(CLI::Range(1, 100));
+      ->check(WholeNumberCheck::Between(1, 100));
   exporter->add_option("--black", exportOptions.black,
                        "avi/mp4: black level of the rendering (default: 99.8 percentile of the first frame); "
                        "ser/fits: offset of the 16-bit mapping (default: values kept)")
-      ->check(CLI::Range(0, 65535));
+      ->check(WholeNumberCheck::Between(0, 65535));
   exporter->add_option("--white", exportOptions.white,
                        "avi/mp4: white level of the rendering; ser/fits: the mapping's gain is white - black")
-      ->check(CLI::Range(0, 65535));
+      ->check(WholeNumberCheck::Between(0, 65535));
   exporter->add_flag("--overflow", exportOptions.overflow, "avi/mp4: colour near-saturated pixels as the player does");
 
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");

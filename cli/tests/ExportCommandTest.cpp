@@ -334,6 +334,10 @@ TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
   };
   const Case cases[] = {
       {"missing folder", {"export", source_, "--format", "ser", "-o", folder_.Path("no/x.ser")}, "Cannot create", ""},
+      {"adv into a missing folder",
+       {"export", source_, "--format", "adv", "-o", folder_.Path("no/x.adv")},
+       "Cannot create " + folder_.Path("no/x.adv") + ": No such file or directory", ""},
+      {"adv onto a full disk", {"export", source_, "--format", "adv", "-o", "/dev/full"}, "No space left on device", ""},
       {"source as target", {"export", source_, "--format", "ser", "-o", source_}, "source file itself", ""},
       {"source in the fits series",
        {"export", folder_.Path("take-00002.adv"), "--format", "fits", "-o", folder_.Path("take-[FRAMENR].adv")},
@@ -352,6 +356,8 @@ TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("tavrin: "), std::string::npos);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // The system's reason, not a Windows error code.
+    EXPECT_EQ(run.err.find("0x"), std::string::npos) << run.err;
     if (!c.absent.empty()) {
       EXPECT_FALSE(std::filesystem::exists(c.absent));
     }

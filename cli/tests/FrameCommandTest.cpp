@@ -1,4 +1,8 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -57,8 +61,10 @@ TEST_F(FrameCommandTest, PrintsTheFrameInContractOrder) {
   expected["index"] = 0;
   expected["stream_id"] = 3;
   expected["start_timestamp"] = SmallRecording::kFirstStart;
+  expected["start_utc"] = "2026-03-14T21:37:05.120Z";
   expected["second_timestamp"] = -77;
   expected["mid_timestamp"] = SmallRecording::kFirstStart + 20000000;
+  expected["mid_utc"] = "2026-03-14T21:37:05.140Z";
   expected["exposure"] = 40000000;
   expected["layout_number"] = 1;
   expected["frame_byte"] = 9;
@@ -99,10 +105,125 @@ TEST_F(FrameCommandTest, WritesA16BitBigEndianPgm) {
   EXPECT_EQ(ReadWhole(pgm), expected);
 }
 
-TEST_F(FrameCommandTest, UnwritablePgmFailsWithStatus1) {
-  const ToolRunner::Output run = Frame({"0", "--pgm", folder_.Path("missing-folder/frame.pgm")});
+// Readable times beside the raw ones, to the millisecond (truncated, as a
+// clock shows it), from the first instant the format can carry to the last
+// one the calendar covers; other values have no date.
+TEST_F(FrameCommandTest, TimestampsAreAlsoGivenAsUtcText) {
+  struct Case {
+    int64_t timestamp;
+    ordered_json utc;
+  };
+  const Case cases[] = {
+      {0, "2010-01-01T00:00:00.000Z"},
+      {999'999, "2010-01-01T00:00:00.000Z"},
+      {1'999'999'999, "2010-01-01T00:00:01.999Z"},
+      {730 * 86400LL * 1'000'000'000, "2012-01-01T00:00:00.000Z"},
+      {(789 * 86400LL + 86399) * 1'000'000'000, "2012-02-29T23:59:59.000Z"},
+      {1'546'297'199'999'999'999, "2058-12-31T22:59:59.999Z"},
+      {1'546'297'200'000'000'000, nullptr},
+      {-1, nullptr},
+      {INT64_MIN, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timestamp);
+    AdvFileSpec description = SmallRecording::Description();
+    description.frames[0].startTimestamp = c.timestamp;
+    description.frames[0].midTimestamp = c.timestamp;
+    Write(description);
+    const ToolRunner::Output run = Frame({"0"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const ordered_json doc = run.Json();
+    EXPECT_EQ(doc["start_timestamp"], c.timestamp);
+    EXPECT_EQ(doc["start_utc"], c.utc);
+    EXPECT_EQ(doc["mid_timestamp"], c.timestamp);
+    EXPECT_EQ(doc["mid_utc"], c.utc);
+  }
+}
+
+// Writing the image must never destroy the recording it comes from, whatever
+// name leads to it.
+TEST_F(FrameCommandTest, PgmThatIsTheRecordingItselfIsRefused) {
+  const std::string before = ReadWhole(path_);
+  std::filesystem::create_symlink(path_, folder_.Path("symlink.adv"));
+  std::filesystem::create_hard_link(path_, folder_.Path("hardlink.adv"));
+  for (const std::string& target : {path_, folder_.Path("symlink.adv"), folder_.Path("hardlink.adv"),
+                                    folder_.Path("./small.adv")}) {
+    SCOPED_TRACE(target);
+    const ToolRunner::Output run = Frame({"0", "--pgm", target});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is the source file itself"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWhole(path_), before);
+  }
+}
+
+// A PGM that cannot be written fails the command: the JSON says so instead of
+// "Success", standard error gives the system's reason, nothing is left.
+TEST_F(FrameCommandTest, UnwritablePgmFailsWithTheSystemsReason) {
+  std::filesystem::create_directory(folder_.Path("folder.pgm"));
+  struct Case {
+    std::string target;
+    std::string reason;
+  };
+  std::vector<Case> cases = {{folder_.Path("missing-folder/frame.pgm"), "No such file or directory"},
+                             {folder_.Path("folder.pgm"), "Is a directory"}};
+  if (std::filesystem::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const ToolRunner::Output run = Frame({"0", "--pgm", c.target});
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find("cannot write " + c.target + ": " + c.reason), std::string::npos) << run.err;
+    const ordered_json doc = run.Json();
+    ASSERT_FALSE(doc.is_discarded()) << run.out;
+    EXPECT_EQ(doc["result"], ordered_json::object({{"code", 13}, {"message", "Write error"}}));
+    EXPECT_EQ(KeysOf(doc), (std::vector<std::string>{"result", "index"}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path("missing-folder")));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.Path("folder.pgm")));
+}
+
+// Lowers the file-size limit for itself and the tools it starts, which then
+// see a failed write (EFBIG) where a full disk would stop them.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);  // inherited: the tool gets the error, not the signal
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(FrameCommandTest, PgmCutShortByAFailedWriteIsRemoved) {
+  // The demo's 640 x 480 frame makes a 600 KiB image, far beyond the limit.
+  const std::string demo = folder_.Path("demo.adv");
+  ASSERT_EQ(ToolRunner::Run({"demo", demo}, folder_.Path("")).exitStatus, 0);
+  const std::string pgm = folder_.Path("cut.pgm");
+  ToolRunner::Output run;
+  {
+    const FileSizeLimit limit(64 * 1024);
+    run = ToolRunner::Run({"frame", demo, "0", "--pgm", pgm}, folder_.Path(""));
+  }
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  EXPECT_EQ(run.Json()["result"]["code"], 13);
+  EXPECT_FALSE(std::filesystem::exists(pgm));
+
+  // Without the limit the same command writes the whole image.
+  const ToolRunner::Output full = ToolRunner::Run({"frame", demo, "0", "--pgm", pgm}, folder_.Path(""));
+  ASSERT_EQ(full.exitStatus, 0) << full.err;
+  EXPECT_EQ(std::filesystem::file_size(pgm), std::string("P5\n640 480\n65535\n").size() + 640 * 480 * 2);
 }
 
 // Indexes outside the main index, as numbers; the reader's code and exit 1.
@@ -119,6 +240,8 @@ TEST_F(FrameCommandTest, IndexOutsideTheMainIndexIsRejected) {
     EXPECT_EQ(doc["result"]["message"], AdvResult(doc["result"]["code"].get<int>()).Message());
     EXPECT_EQ(doc["index"], value);
     EXPECT_EQ(KeysOf(doc), (std::vector<std::string>{"result", "index"}));
+    // The message says how INDEX counts and which indexes there are.
+    EXPECT_NE(run.err.find("(INDEX counts from 0; this recording has frames 0 to 1)"), std::string::npos) << run.err;
   }
 }
 

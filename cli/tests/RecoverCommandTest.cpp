@@ -143,10 +143,13 @@ TEST_F(RecoverCommandTest, WriteFailuresExitWith1AndLeaveNoPartialFile) {
     EXPECT_EQ(full.exitStatus, 1);
     EXPECT_EQ(full.Json()["result"]["code"], 13);
     EXPECT_EQ(full.Json()["result"]["message"], "Write error");
+    EXPECT_NE(full.err.find("Write error (No space left on device)"), std::string::npos) << full.err;
   }
   const ToolRunner::Output missing = Tool({"recover", broken_, "--slow", "-o", folder_.Path("no/such/dir.adv")});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_NE(missing.err.find("cannot write"), std::string::npos);
+  EXPECT_NE(missing.err.find("cannot write " + folder_.Path("no/such/dir.adv") + ": No such file or directory"),
+            std::string::npos)
+      << missing.err;
 }
 
 TEST_F(RecoverCommandTest, RejectedSourceExitsWith1) {

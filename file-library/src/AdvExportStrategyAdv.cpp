@@ -1,12 +1,22 @@
 #include "AdvExportStrategyAdv.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "AdvFile.h"
 #include "FileAccess.h"
 
 namespace libtavrinfile {
+namespace {
+
+// The reader's message, with the system's reason when the target knows one.
+std::string Reason(const AdvResult& result, const FileAccess& target) {
+  if (target.writeError() == 0) return result.Message();
+  return result.Message() + std::string(" (") + std::strerror(target.writeError()) + ")";
+}
+
+}  // namespace
 
 AdvExportStrategyAdv::AdvExportStrategyAdv(bool compressTarget) : compressTarget_(compressTarget) {}
 
@@ -14,7 +24,11 @@ AdvExportStrategyAdv::~AdvExportStrategyAdv() = default;
 
 int32_t AdvExportStrategyAdv::OpenTarget() {
   target_ = std::make_unique<FileAccess>();
-  if (!target_->OpenForWriting(TargetPath())) return Fail(kAccessDenied, "Cannot create " + TargetPath());
+  if (!target_->OpenForWriting(TargetPath())) {
+    const int error = target_->writeError();
+    return Fail(kAccessDenied,
+                "Cannot create " + TargetPath() + ": " + (error != 0 ? std::strerror(error) : "unknown error"));
+  }
   target_->setWritePath(TargetPath());
 
   AdvFile& reader = *Reader();
@@ -34,13 +48,13 @@ int32_t AdvExportStrategyAdv::OpenTarget() {
   reader.setCompress(compress);
   for (size_t i = 0; i < selected.size(); ++i) reader.mainIndex()[i].selected = selected[i];
 
-  if (!header.ok()) return Fail(kFail, "Cannot write the header of " + TargetPath() + ": " + header.Message());
+  if (!header.ok()) return Fail(kFail, "Cannot write the header of " + TargetPath() + ": " + Reason(header, *target_));
   return kSuccess;
 }
 
 int32_t AdvExportStrategyAdv::WriteFrame() {
   const AdvResult written = Reader()->WriteFrame(*target_);
-  if (!written.ok()) return Fail(kFail, "Cannot write to " + TargetPath() + ": " + written.Message());
+  if (!written.ok()) return Fail(kFail, "Cannot write to " + TargetPath() + ": " + Reason(written, *target_));
   return kSuccess;
 }
 
@@ -48,7 +62,7 @@ int32_t AdvExportStrategyAdv::Finish() {
   AdvResult result = Reader()->WriteIndex(*target_);
   const bool closed = target_->Close();
   if (result.ok() && !closed) result = AdvResult::kWriteError;
-  if (!result.ok()) return Fail(kFail, "Cannot finish " + TargetPath() + ": " + result.Message());
+  if (!result.ok()) return Fail(kFail, "Cannot finish " + TargetPath() + ": " + Reason(result, *target_));
   return kSuccess;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -57,9 +58,14 @@ bool FileAccess::OpenForWriting(const std::string& path) {
   writePath_ = path;
   failed_ = false;
   writeFailed_ = false;
+  writeError_ = 0;
   size_ = 0;
+  errno = 0;
   file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr) {
+    writeError_ = errno;
+    return false;
+  }
   writing_ = true;
   // Frames are written in a few large pieces; a big buffer keeps the small
   // header fields from costing a system call each.
@@ -70,8 +76,16 @@ bool FileAccess::OpenForWriting(const std::string& path) {
 bool FileAccess::Close() {
   bool ok = !writeFailed_;
   if (file_ != nullptr) {
-    if (writing_ && std::fflush(file_) != 0) ok = false;
-    if (std::fclose(file_) != 0 && writing_) ok = false;
+    errno = 0;
+    if (writing_ && std::fflush(file_) != 0) {
+      ok = false;
+      NoteWriteFailure();
+    }
+    errno = 0;
+    if (std::fclose(file_) != 0 && writing_) {
+      ok = false;
+      NoteWriteFailure();
+    }
   }
   file_ = nullptr;
   writing_ = false;
@@ -89,8 +103,9 @@ void FileAccess::Write(const void* data, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(data);
   while (count > 0) {
     const size_t piece = std::min(count, kPiece);
+    errno = 0;
     if (std::fwrite(bytes, 1, piece, file_) != piece) {
-      writeFailed_ = true;
+      NoteWriteFailure();
       return;
     }
     bytes += piece;
@@ -139,18 +154,27 @@ void FileAccess::PatchInt64(int64_t position, int64_t value) { Patch(position, s
 
 void FileAccess::Patch(int64_t position, uint64_t value, int size) {
   const int64_t here = Tell();
+  // A seek first writes out the buffer, so it fails for the same reasons a write does.
+  errno = 0;
   if (file_ == nullptr || SeekFile(file_, position, SEEK_SET) != 0) {
-    writeFailed_ = true;
+    NoteWriteFailure();
     return;
   }
   uint8_t bytes[8];
   for (int i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
   Write(bytes, static_cast<size_t>(size));
-  if (SeekFile(file_, here, SEEK_SET) != 0) writeFailed_ = true;
+  errno = 0;
+  if (SeekFile(file_, here, SEEK_SET) != 0) NoteWriteFailure();
 }
 
 void FileAccess::Flush() {
-  if (file_ == nullptr || std::fflush(file_) != 0) writeFailed_ = true;
+  errno = 0;
+  if (file_ == nullptr || std::fflush(file_) != 0) NoteWriteFailure();
+}
+
+void FileAccess::NoteWriteFailure() {
+  if (!writeFailed_ || writeError_ == 0) writeError_ = errno;
+  writeFailed_ = true;
 }
 
 bool FileAccess::SameFile(const std::string& a, const std::string& b) {

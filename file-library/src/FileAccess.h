@@ -57,6 +57,10 @@ class FileAccess {
   // Writing. A write that fails sets the sticky writeFailed() flag; the
   // writer reports it once at the end of a structure.
   bool writeFailed() const { return writeFailed_; }
+  // The system's error number (errno) of the first failure since
+  // OpenForWriting, including that open itself; 0 when nothing failed or the
+  // system gave no reason. Lets callers say why, not only that, a write failed.
+  int writeError() const { return writeError_; }
   void Write(const void* data, size_t count);
   void WriteUInt8(uint8_t value) { Write(&value, 1); }
   void WriteUInt16(uint16_t value);
@@ -79,6 +83,8 @@ class FileAccess {
 
  private:
   void Patch(int64_t position, uint64_t value, int size);
+  // Sets writeFailed() and keeps the first errno.
+  void NoteWriteFailure();
 
   std::FILE* file_ = nullptr;
   std::string readPath_;
@@ -86,5 +92,6 @@ class FileAccess {
   int64_t size_ = 0;
   bool failed_ = false;
   bool writeFailed_ = false;
+  int writeError_ = 0;
   bool writing_ = false;
 };
