@@ -1,5 +1,6 @@
 #include "COrbicastApp.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
@@ -13,11 +14,13 @@
 #include "CAboutDlg.h"
 #include "CDlgMetadata.h"
 #include "CDlgStarTracker.h"
+#include "CDlgExportVideoFile.h"
 #include "CMainFrame.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
 #include "CommandIds.h"
 #include "CommandLineInfo.h"
+#include "HeadlessPlayerRendering.h"
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
 #include "NotificationService.h"
@@ -83,8 +86,8 @@ void COrbicastApp::RegisterCommands() {
     router_.SetHandler(kFileRecentFirst + i, [this, i] { OnOpenRecentFile(i); });
   }
   router_.SetHandler(kAppAbout, [this] { OnAppAbout(); });
-  // The document's own commands.
-  router_.SetHandler(kFileSave, [this] { document_->DoFileSave(); });
+  // The document's own command. Save has none: nothing is ever changed in
+  // place, so there is nothing to save under the same name.
   router_.SetHandler(kFileSaveAs, [this] { document_->DoFileSaveAs(); });
 
   // Tool dialogs.
@@ -95,6 +98,35 @@ void COrbicastApp::RegisterCommands() {
     return std::make_unique<CDlgStarTracker>(libtavrinfile::TrackerService::Instance(),
                                              libtavrinbase::NotificationService::Instance(), frame_.get());
   });
+  RegisterExportDialog();
+}
+
+void COrbicastApp::RegisterExportDialog() {
+  RegisterToolDialog(
+      command_id::kExport,
+      [this] {
+        auto dialog =
+            std::make_unique<CDlgExportVideoFile>(frame_.get(), playerRendering().FramePreprocessor(), prompt_);
+        // The export reads through the document's reader; afterwards the
+        // document reads its own frame again, so view and document agree.
+        COrbicastDoc* document = document_.get();
+        dialog->SetExportEndedHandler([document] { document->ReadFrame(document->currentFrameIndex()); });
+        return dialog;
+      },
+      [this](QDialog& shown) {
+        auto& dialog = static_cast<CDlgExportVideoFile&>(shown);
+        IPlayerRendering& rendering = playerRendering();
+        const int32_t black = rendering.BlackLevel();
+        const int32_t white = rendering.WhiteLevel();
+        dialog.SetPixelMapping(static_cast<uint16_t>(black), static_cast<uint16_t>(std::max(0, white - black)));
+        const bool open = document_->hasUsableFile();
+        dialog.Prepare(open ? &document_->advFile() : nullptr, open ? &document_->fileAccess() : nullptr);
+      });
+}
+
+IPlayerRendering& COrbicastApp::playerRendering() {
+  if (!standInRendering_) standInRendering_ = std::make_unique<HeadlessPlayerRendering>(*document_);
+  return *standInRendering_;
 }
 
 void COrbicastApp::OnFileOpen() {

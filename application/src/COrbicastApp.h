@@ -16,6 +16,8 @@
 
 class CMainFrame;
 class COrbicastDoc;
+class HeadlessPlayerRendering;
+class IPlayerRendering;
 class COrbicastView;
 class IUserPrompt;
 class SingleDocTemplate;
@@ -61,6 +63,9 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
 
  private:
   void RegisterCommands();
+  void RegisterExportDialog();
+  // How the player renders frames and its levels, for the export.
+  IPlayerRendering& playerRendering();
   void OnFileOpen();
   void OnOpenRecentFile(int index);
   void OnAppAbout();
@@ -82,6 +87,8 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   std::unique_ptr<CMainFrame> frame_;
   COrbicastView* view_ = nullptr;
   std::unique_ptr<SingleDocTemplate> template_;
+  // Renders for the export until the view renders frames itself.
+  std::unique_ptr<HeadlessPlayerRendering> standInRendering_;
   std::map<int, ToolDialog> toolDialogs_;
   MarkerPictureDrawer markerDrawer_;
 };

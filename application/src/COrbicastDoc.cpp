@@ -1,5 +1,6 @@
 #include "COrbicastDoc.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include "AdvFile.h"
@@ -9,10 +10,14 @@
 #include "IUserPrompt.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
+#include "RecordingSaver.h"
 #include "WaitCursor.h"
 
 COrbicastDoc::COrbicastDoc(IUserPrompt& prompt)
-    : Document(prompt), fileAccess_(std::make_unique<FileAccess>()), advFile_(std::make_unique<AdvFile>()) {}
+    : Document(prompt),
+      fileAccess_(std::make_unique<FileAccess>()),
+      advFile_(std::make_unique<AdvFile>()),
+      saveProgressDelayMs_(RecordingSaver::kDefaultProgressDelayMs) {}
 
 COrbicastDoc::~COrbicastDoc() = default;
 
@@ -58,7 +63,32 @@ bool COrbicastDoc::OfferIndexRecovery(const AdvResult& headerResult) {
   return true;
 }
 
-bool COrbicastDoc::OnSaveDocument(const QString&) { return true; }
+bool COrbicastDoc::OnSaveDocument(const QString& path) {
+  if (!fileUsable_) {
+    prompt().ShowMessageBox(DocumentMessages::NothingToSave());
+    return false;
+  }
+  // Writing the copy onto the recording (or a link to it) would destroy it.
+  if (FileAccess::SameFile(fileAccess_->readPath(), QFile::encodeName(path).toStdString())) {
+    prompt().ShowMessageBox(DocumentMessages::SavingOntoItself());
+    return false;
+  }
+  const int32_t shown = currentFrameIndex_;
+  RecordingSaver saver(*advFile_, *fileAccess_, saveProgressDelayMs_);
+  const RecordingSaver::Outcome outcome = saver.SaveTo(path, QApplication::activeWindow());
+  if (outcome != RecordingSaver::Outcome::kSaved) {
+    // The copy moved the reader; the view shows the document's frame again.
+    ReadFrame(shown);
+    if (outcome == RecordingSaver::Outcome::kFailed) {
+      prompt().ShowMessageBox(DocumentMessages::SavingFailed(saver.errorText()));
+    }
+    return false;
+  }
+  // The copy is the document's file from now on, at the frame shown before.
+  if (!OnOpenDocument(path)) return false;
+  if (shown != 0) ReadFrame(shown);
+  return true;
+}
 
 void COrbicastDoc::DeleteContents() {
   if (fileAccess_->isOpen()) fileAccess_->Close();

@@ -26,8 +26,10 @@ class COrbicastDoc : public Document {
   // file is open and its first frame has been read. Every failure has been
   // reported to the user when this returns.
   bool OnOpenDocument(const QString& path) override;
-  // Writes nothing: the document holds nothing of its own to store. A
-  // repaired recording is saved by exporting it.
+  // Writes the whole recording to `path` as a new ADV file (a repaired
+  // index table included) and continues on that copy. Refuses the open file
+  // itself. False, with nothing left at `path`, when the user cancels or the
+  // copy fails (the failure told to the user).
   bool OnSaveDocument(const QString& path) override;
   void DeleteContents() override;
 
@@ -44,6 +46,9 @@ class COrbicastDoc : public Document {
   // The current frame if it was read completely from the usable file.
   const AdvFrame* currentFrame() const;
 
+  // How long Save As runs before its progress window (with Cancel) shows.
+  void SetSaveProgressDelay(int milliseconds) { saveProgressDelayMs_ = milliseconds; }
+
   AdvFile& advFile() const { return *advFile_; }
   FileAccess& fileAccess() const { return *fileAccess_; }
 
@@ -56,4 +61,5 @@ class COrbicastDoc : public Document {
   int32_t currentFrameIndex_ = 0;
   bool fileUsable_ = false;
   bool currentFrameComplete_ = false;
+  int saveProgressDelayMs_;
 };

@@ -48,7 +48,7 @@ TaskDialogRequest DocumentMessages::ReadingFailed(const AdvResult& result) {
 
 TaskDialogRequest DocumentMessages::RecoverySucceeded(int64_t frameCount) {
   const std::string content = std::to_string(frameCount) +
-                              " frames have been found. Export as ADV from the File menu to save the repaired ADV file.";
+                              " frames have been found. Use Save As from the File menu to save the repaired ADV file.";
   return TaskDialogFor(QStringLiteral("Success"), QStringLiteral("Recovering the index table succeeded."),
                        Widened(content), DialogIcon::kInformation, DialogButtons::kOk);
 }
@@ -56,4 +56,19 @@ TaskDialogRequest DocumentMessages::RecoverySucceeded(int64_t frameCount) {
 MessageBoxRequest DocumentMessages::ReadingFrameFailed(const AdvResult& result) {
   return {QStringLiteral("Reading a frame from the file failed.\nReason: ") + QString::fromLatin1(result.Message()),
           QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk, DialogOwner::kNone};
+}
+
+MessageBoxRequest DocumentMessages::NothingToSave() {
+  return {QStringLiteral("There is no open recording to save."), QStringLiteral("Error"), DialogIcon::kError,
+          DialogButtons::kOk, DialogOwner::kActiveWindow};
+}
+
+MessageBoxRequest DocumentMessages::SavingOntoItself() {
+  return {QStringLiteral("The recording cannot be saved over itself. Please choose a different file name."),
+          QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk, DialogOwner::kActiveWindow};
+}
+
+MessageBoxRequest DocumentMessages::SavingFailed(const QString& reason) {
+  return {QStringLiteral("Saving the file failed.\nReason: ") + reason, QStringLiteral("Error"), DialogIcon::kError,
+          DialogButtons::kOk, DialogOwner::kActiveWindow};
 }

@@ -21,4 +21,10 @@ class DocumentMessages {
   static TaskDialogRequest RecoverySucceeded(int64_t frameCount);
   // A frame could not be read.
   static MessageBoxRequest ReadingFrameFailed(const AdvResult& result);
+  // Save As without an open recording.
+  static MessageBoxRequest NothingToSave();
+  // Save As onto the open recording itself.
+  static MessageBoxRequest SavingOntoItself();
+  // Save As could not write the copy; `reason` says why.
+  static MessageBoxRequest SavingFailed(const QString& reason);
 };

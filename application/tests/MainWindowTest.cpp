@@ -218,7 +218,7 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::addColumn<bool>("enabled");
   QTest::newRow("New") << kFileNew << true;
   QTest::newRow("Open") << kFileOpen << true;
-  QTest::newRow("Save") << kFileSave << true;
+  QTest::newRow("Save") << kFileSave << false;
   QTest::newRow("Save As") << kFileSaveAs << true;
   QTest::newRow("Exit") << kAppExit << true;
   QTest::newRow("About") << kAppAbout << true;
@@ -229,7 +229,7 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::newRow("Paste") << kEditPaste << false;
   QTest::newRow("Print") << kFilePrint << false;
   QTest::newRow("Next Pane") << kNextPane << false;
-  QTest::newRow("Export") << kExport << false;
+  QTest::newRow("Export") << kExport << true;
   QTest::newRow("Metadata") << kMetadata << true;
   QTest::newRow("Frame Markers") << kFrameMarkers << false;
   QTest::newRow("Star Tracker") << kStarTracker << true;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "TaskDialog.h"
 #include "TaskDialogMarkup.h"
 #include "UserToolBarImages.h"
+#include "WidgetUserPrompt.h"
 #include "WindowTimerSet.h"
 
 class PlatformTest : public QObject {
@@ -44,6 +46,8 @@ class PlatformTest : public QObject {
   void userImagesRejectedWhenUnfit();
   void previewStretchesBetweenPercentiles();
   void previewRefusesPixelsThatDoNotFill();
+  void saveDialogAcceptsNewNames_data();
+  void saveDialogAcceptsNewNames();
 };
 
 void PlatformTest::commandWithoutHandlerIsDisabled() {
@@ -312,6 +316,27 @@ void PlatformTest::previewRefusesPixelsThatDoNotFill() {
   QVERIFY(FramePreview::Render(frame, 3, 2).isNull());
   QVERIFY(FramePreview::Render(frame, 0, 0).isNull());
   QVERIFY(FramePreview::Render(frame, 0x80000000u, 0).isNull());
+}
+
+void PlatformTest::saveDialogAcceptsNewNames_data() {
+  QTest::addColumn<bool>("confirmOverwrite");
+  QTest::newRow("asks before overwriting") << true;
+  QTest::newRow("leaves the question to the caller") << false;
+}
+
+void PlatformTest::saveDialogAcceptsNewNames() {
+  QFETCH(bool, confirmOverwrite);
+  FileDialogRequest request;
+  request.defaultSuffix = QStringLiteral("ser");
+  request.confirmOverwrite = confirmOverwrite;
+  QFileDialog dialog;
+  WidgetUserPrompt::ConfigureSaveDialog(dialog, request);
+  // Any name, existing or new: a save dialog limited to existing files could
+  // never name a new target.
+  QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+  QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+  QCOMPARE(dialog.defaultSuffix(), QStringLiteral("ser"));
+  QCOMPARE(dialog.testOption(QFileDialog::DontConfirmOverwrite), !confirmOverwrite);
 }
 
 QTEST_MAIN(PlatformTest)

@@ -5,7 +5,7 @@
 enum class DialogChoice { kOk, kYes, kNo, kCancel };
 
 // Which buttons a message box or task dialog offers.
-enum class DialogButtons { kOk, kYesNoCancel };
+enum class DialogButtons { kOk, kYesNo, kYesNoCancel };
 
 // The picture beside the text.
 enum class DialogIcon { kNone, kError, kWarning, kInformation, kQuestion };

@@ -125,6 +125,9 @@ QWidget* TaskDialog::BuildButtonStrip(DialogButtons buttons) {
   if (buttons == DialogButtons::kYesNoCancel) {
     buttons_->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
     buttons_->button(QDialogButtonBox::Yes)->setDefault(true);
+  } else if (buttons == DialogButtons::kYesNo) {
+    buttons_->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
+    buttons_->button(QDialogButtonBox::Yes)->setDefault(true);
   } else {
     buttons_->setStandardButtons(QDialogButtonBox::Ok);
     buttons_->button(QDialogButtonBox::Ok)->setDefault(true);

@@ -54,9 +54,9 @@ DialogChoice ChoiceOf(int standardButton) {
 
 DialogChoice WidgetUserPrompt::ShowMessageBox(const MessageBoxRequest& request) {
   ArrowCursorWhileAsking arrow;
-  const QMessageBox::StandardButtons buttons = request.buttons == DialogButtons::kYesNoCancel
-                                                   ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
-                                                   : QMessageBox::StandardButtons(QMessageBox::Ok);
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if (request.buttons == DialogButtons::kYesNoCancel) buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  if (request.buttons == DialogButtons::kYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
   QMessageBox box(MessageBoxIconOf(request.icon), request.caption, request.text, buttons,
                   OwnerWindow(request.owner));
   box.setTextFormat(Qt::PlainText);
@@ -79,11 +79,16 @@ QString WidgetUserPrompt::AskOpenFileName(const FileDialogRequest& request) {
 QString WidgetUserPrompt::AskSaveFileName(const FileDialogRequest& request) {
   ArrowCursorWhileAsking arrow;
   QFileDialog dialog(QApplication::activeWindow(), request.title, request.suggestedPath, request.filters);
+  ConfigureSaveDialog(dialog, request);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void WidgetUserPrompt::ConfigureSaveDialog(QFileDialog& dialog, const FileDialogRequest& request) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(request.defaultSuffix);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return dialog.selectedFiles().constFirst();
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
 }
 
 int WidgetUserPrompt::RunModal(QDialog& dialog) {

@@ -2,6 +2,8 @@
 
 #include "IUserPrompt.h"
 
+class QFileDialog;
+
 // Asks the user with real windows: message boxes, task dialogs and the
 // desktop's file dialogs. While one is open the arrow cursor replaces a wait
 // cursor, so the busy indicator of a long open does not hide the question.
@@ -12,4 +14,8 @@ class WidgetUserPrompt : public IUserPrompt {
   QString AskOpenFileName(const FileDialogRequest& request) override;
   QString AskSaveFileName(const FileDialogRequest& request) override;
   int RunModal(QDialog& dialog) override;
+
+  // Sets up a save dialog for `request`: any file name, an existing one or a
+  // new one, and the overwrite question only when the request wants it.
+  static void ConfigureSaveDialog(QFileDialog& dialog, const FileDialogRequest& request);
 };

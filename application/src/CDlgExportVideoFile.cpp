@@ -1,0 +1,541 @@
+#include "CDlgExportVideoFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "AdvExportStrategy.h"
+#include "AdvExportStrategyAdv.h"
+#include "AdvExportStrategyAvi.h"
+#include "AdvExportStrategyFits.h"
+#include "AdvExportStrategyMp4.h"
+#include "AdvExportStrategySer.h"
+#include "AdvFile.h"
+#include "FileAccess.h"
+#include "IUserPrompt.h"
+#include "ProfileSettings.h"
+
+using libtavrinfile::AdvExportStrategy;
+
+namespace {
+
+const QString kAdv = QStringLiteral("ADV");
+const QString kSer = QStringLiteral("SER");
+const QString kFits = QStringLiteral("FITS Series");
+const QString kMp4 = QStringLiteral("MP4");
+const QString kAvi = QStringLiteral("AVI");
+const QString kIdleText = QStringLiteral("Configure the export and press the Start button.");
+const QString kNoPercentage = QString(10, QLatin1Char(' '));
+const QString kFirstFrameOfSeries = QStringLiteral("00001");
+const QString kSettingsFormat = QStringLiteral("ExportDialog/Format");
+const QString kSettingsFolder = QStringLiteral("ExportDialog/TargetFolder");
+
+constexpr int32_t kNotImplemented = static_cast<int32_t>(0x80004001u);
+constexpr int32_t kBadStartupVersion = static_cast<int32_t>(0xC00D36E3u);
+constexpr int32_t kDisabledInSafeMode = static_cast<int32_t>(0xC00D36EFu);
+
+// The number at the start of `text`: digits up to the first other character;
+// 0 when there is none. Large numbers stop at INT32_MAX.
+int32_t LeadingNumber(const QString& text) {
+  int64_t value = 0;
+  for (const QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+    value = std::min<int64_t>(value * 10 + (c.unicode() - '0'), INT32_MAX);
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString CodeText(int32_t code) {
+  switch (code) {
+    case kNotImplemented: return QStringLiteral("Required Windows media functions are not available.");
+    case kBadStartupVersion: return QStringLiteral("A wrong version of the Windows media functions has been detected.");
+    case kDisabledInSafeMode:
+      return QStringLiteral(
+          "Windows media functions are disabled in Safe Mode. Please run Windows in normal mode to use this function.");
+    default: break;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "Error code: 0x%08X", static_cast<uint32_t>(code));
+  return QString::fromLatin1(text);
+}
+
+QLineEdit* DigitsEdit(QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  return edit;
+}
+
+}  // namespace
+
+CDlgExportVideoFile::CDlgExportVideoFile(QWidget* mainWindow, libtavrinfile::IFramePreprocessor& preprocessor,
+                                         IUserPrompt& prompt)
+    : QDialog(mainWindow), preprocessor_(preprocessor), prompt_(prompt) {
+  setWindowTitle(QStringLiteral("Export Video File"));
+  setModal(false);
+  BuildControls();
+  exportTimer_.setObjectName(QStringLiteral("exportTimer%1").arg(kExportTimerId));
+  exportTimer_.setInterval(kExportTimerPeriodMs);
+  connect(&exportTimer_, &QTimer::timeout, this, &CDlgExportVideoFile::OnExportTimer);
+
+  // Dialog initialisation.
+  format_->setCurrentIndex(0);
+  bitRate_->setText(QString::number(libtavrinfile::AdvExportStrategyMp4::kDefaultBitRateKbit));
+  timeScale_->setText(QStringLiteral("1"));
+  RestoreSettings();
+  UpdateControls();
+  format_->setFocus();
+}
+
+CDlgExportVideoFile::~CDlgExportVideoFile() { Stop(); }
+
+void CDlgExportVideoFile::BuildControls() {
+  // Created in the order of the tab chain: files, format, range, progress.
+  auto* files = new QGroupBox(QStringLiteral("Files"), this);
+  auto* filesGrid = new QGridLayout(files);
+  source_ = new QLineEdit(files);
+  sourceBrowse_ = new QPushButton(QStringLiteral("..."), files);
+  target_ = new QLineEdit(files);
+  targetBrowse_ = new QPushButton(QStringLiteral("..."), files);
+  for (QPushButton* browse : {sourceBrowse_, targetBrowse_}) {
+    browse->setAutoDefault(false);
+    browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+  }
+  source_->setMinimumWidth(source_->fontMetrics().averageCharWidth() * 60);
+  filesGrid->addWidget(new QLabel(QStringLiteral("Source"), files), 0, 0);
+  filesGrid->addWidget(source_, 0, 1);
+  filesGrid->addWidget(sourceBrowse_, 0, 2);
+  filesGrid->addWidget(new QLabel(QStringLiteral("Target"), files), 1, 0);
+  filesGrid->addWidget(target_, 1, 1);
+  filesGrid->addWidget(targetBrowse_, 1, 2);
+  filesGrid->setColumnStretch(1, 1);
+
+  auto* formatBox = new QGroupBox(QStringLiteral("Export format"), this);
+  auto* formatRow = new QHBoxLayout(formatBox);
+  format_ = new QComboBox(formatBox);
+  format_->addItems({kAdv, kSer, kFits, kMp4, kAvi});
+  compress_ = new QCheckBox(QStringLiteral(" Use Lagarith Compression"), formatBox);
+  bitRate_ = DigitsEdit(formatBox);
+  bitRate_->setMaximumWidth(bitRate_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+  formatRow->addWidget(format_);
+  formatRow->addSpacing(12);
+  formatRow->addWidget(compress_);
+  formatRow->addStretch();
+  formatRow->addWidget(new QLabel(QStringLiteral("Bit Rate (kBit/s)"), formatBox));
+  formatRow->addWidget(bitRate_);
+
+  auto* settings = new QGroupBox(QStringLiteral("Settings"), this);
+  auto* settingsGrid = new QGridLayout(settings);
+  firstFrame_ = DigitsEdit(settings);
+  lastFrame_ = DigitsEdit(settings);
+  timeScale_ = DigitsEdit(settings);
+  const int numberWidth = firstFrame_->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 16;
+  for (QLineEdit* edit : {firstFrame_, lastFrame_, timeScale_}) edit->setFixedWidth(numberWidth);
+  frameCount_ = new QLabel(QStringLiteral("of ..."), settings);
+  auto* rangeRow = new QHBoxLayout;
+  rangeRow->addWidget(firstFrame_);
+  rangeRow->addWidget(new QLabel(QStringLiteral("to"), settings));
+  rangeRow->addWidget(lastFrame_);
+  rangeRow->addWidget(frameCount_);
+  rangeRow->addStretch();
+  auto* scaleRow = new QHBoxLayout;
+  scaleRow->addWidget(timeScale_);
+  scaleRow->addWidget(
+      new QLabel(QStringLiteral("(Enter a value greater than 1 to slow down the exported video.)"), settings));
+  scaleRow->addStretch();
+  settingsGrid->addWidget(new QLabel(QStringLiteral("Include frames"), settings), 0, 0);
+  settingsGrid->addLayout(rangeRow, 0, 1);
+  settingsGrid->addWidget(new QLabel(QStringLiteral("Time scaling"), settings), 1, 0);
+  settingsGrid->addLayout(scaleRow, 1, 1);
+  settingsGrid->setColumnStretch(1, 1);
+
+  auto* progressBox = new QGroupBox(QStringLiteral("Progress / Status"), this);
+  auto* progressGrid = new QGridLayout(progressBox);
+  progress_ = new QProgressBar(progressBox);
+  progress_->setTextVisible(false);
+  percent_ = new QLabel(QStringLiteral("100%"), progressBox);
+  percent_->setMinimumWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 4);
+  percent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  start_ = new QPushButton(QStringLiteral("Start"), progressBox);
+  start_->setAutoDefault(false);
+  start_->setMinimumWidth(start_->fontMetrics().horizontalAdvance(QStringLiteral("Start")) * 2 + 24);
+  status_ = new QLabel(kIdleText, progressBox);
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long target path must not widen the dialog.
+  status_->setMinimumWidth(1);
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  progressGrid->addWidget(progress_, 0, 0);
+  progressGrid->addWidget(percent_, 0, 1);
+  progressGrid->addWidget(start_, 0, 2);
+  progressGrid->addWidget(status_, 1, 0, 1, 3);
+  progressGrid->setColumnStretch(0, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(files);
+  layout->addWidget(formatBox);
+  layout->addWidget(settings);
+  layout->addWidget(progressBox);
+
+  connect(targetBrowse_, &QPushButton::clicked, this, &CDlgExportVideoFile::OnBrowseTarget);
+  connect(format_, &QComboBox::currentIndexChanged, this, &CDlgExportVideoFile::OnFormatChanged);
+  connect(start_, &QPushButton::clicked, this, &CDlgExportVideoFile::OnStartStop);
+}
+
+void CDlgExportVideoFile::RestoreSettings() {
+  const std::unique_ptr<QSettings> settings = ProfileSettings::Open();
+  const int format = format_->findText(settings->value(kSettingsFormat).toString());
+  if (format >= 0) {
+    const QSignalBlocker quiet(format_);
+    format_->setCurrentIndex(format);
+  }
+}
+
+void CDlgExportVideoFile::RememberSettings() const {
+  const std::unique_ptr<QSettings> settings = ProfileSettings::Open();
+  settings->setValue(kSettingsFormat, FormatText());
+  settings->setValue(kSettingsFolder, QFileInfo(target_->text()).absolutePath());
+}
+
+QString CDlgExportVideoFile::FormatText() const { return format_->currentText(); }
+
+QString CDlgExportVideoFile::DefaultExtension(const QString& format) {
+  if (format == kAdv) return QStringLiteral("adv");
+  if (format == kSer) return QStringLiteral("ser");
+  if (format == kMp4) return QStringLiteral("mp4");
+  if (format == kFits) return QStringLiteral("fit");
+  if (format == kAvi) return QStringLiteral("avi");
+  return QStringLiteral("dat");
+}
+
+int32_t CDlgExportVideoFile::ReaderFrameCount() const {
+  if (reader_ == nullptr) return 0;
+  return static_cast<int32_t>(std::min<uint32_t>(reader_->frameCount(), INT32_MAX));
+}
+
+void CDlgExportVideoFile::Prepare(AdvFile* reader, FileAccess* sourceAccess) {
+  if (exporting_) return;
+  reader_ = reader;
+  sourceAccess_ = sourceAccess;
+
+  const int32_t count = ReaderFrameCount();
+  int32_t first = LeadingNumber(firstFrame_->text());
+  if (first < 1 || first > count) first = 1;
+  firstFrame_->setText(QString::number(first));
+  lastFrame_->setText(QString::number(count));
+
+  sourcePath_.clear();
+  if (reader_ != nullptr && reader_->source() != nullptr) {
+    sourcePath_ = QFile::decodeName(QByteArray::fromStdString(reader_->source()->readPath()));
+  }
+  source_->setText(sourcePath_);
+  target_->setText(DefaultTarget());
+  UpdateControls();
+}
+
+void CDlgExportVideoFile::SetPixelMapping(uint16_t mapOffset, uint16_t mapGain) {
+  mapOffset_ = mapOffset;
+  mapGain_ = mapGain;
+}
+
+QString CDlgExportVideoFile::DefaultTarget() const {
+  // The folder of the last export if it is still there, else the source's.
+  QString folder = ProfileSettings::Open()->value(kSettingsFolder).toString();
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    folder = sourcePath_.isEmpty() ? QDir::homePath() : QFileInfo(sourcePath_).absolutePath();
+  }
+  const QString extension = DefaultExtension(FormatText());
+  const QString name = extension == QLatin1String("fit")
+                           ? QStringLiteral("exported_video-%1.fit").arg(QLatin1String(kFrameNumberTag))
+                           : QStringLiteral("exported_video.%1").arg(extension);
+  return QDir(folder).filePath(name);
+}
+
+void CDlgExportVideoFile::OnFormatChanged() {
+  QString text = target_->text();
+  text.remove(QStringLiteral("-%1").arg(QLatin1String(kFrameNumberTag)));
+  if (text.size() > 4 && text.at(text.size() - 4) == QLatin1Char('.')) text.chop(4);
+  const QString extension = DefaultExtension(FormatText());
+  if (extension == QLatin1String("fit")) {
+    text += QStringLiteral("-%1.fit").arg(QLatin1String(kFrameNumberTag));
+  } else {
+    text += QStringLiteral(".%1").arg(extension);
+  }
+  target_->setText(text);
+  UpdateControls();
+}
+
+void CDlgExportVideoFile::OnBrowseTarget() {
+  FileDialogRequest request;
+  request.title = QStringLiteral("Export Target");
+  request.suggestedPath = target_->text();
+  request.filters = QStringLiteral("All Files (*)");
+  request.defaultSuffix = DefaultExtension(FormatText());
+  // The target is usually a new file; Start asks before an existing one is
+  // overwritten.
+  request.confirmOverwrite = false;
+  QString chosen = prompt_.AskSaveFileName(request);
+  if (chosen.isEmpty()) return;
+  // One file per frame needs a place for the frame number in the name.
+  if (FormatText() == kFits && !chosen.contains(QLatin1String(kFrameNumberTag))) {
+    const QFileInfo info(chosen);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    chosen = QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral("-%1").arg(QLatin1String(kFrameNumberTag)) +
+                                        suffix);
+  }
+  target_->setText(chosen);
+}
+
+void CDlgExportVideoFile::OnStartStop() {
+  if (exporting_) {
+    Stop();
+    return;
+  }
+  StartExport();
+}
+
+void CDlgExportVideoFile::StartExport() {
+  const QString target = target_->text();
+  const QString checkPath = QString(target).replace(QLatin1String(kFrameNumberTag), kFirstFrameOfSeries);
+  if (!TargetAcceptable(checkPath)) return;
+
+  const bool existed = QFileInfo::exists(checkPath);
+  if (existed) {
+    const DialogChoice answer = prompt_.ShowMessageBox(
+        {QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?"),
+         QStringLiteral("Warning"), DialogIcon::kQuestion, DialogButtons::kYesNo, DialogOwner::kActiveWindow});
+    if (answer != DialogChoice::kYes) return;
+  }
+  if (!TargetWritable(checkPath)) return;
+  // An empty file that only the check above created goes again when the
+  // export does not start.
+  const auto removeCheckFile = [&] {
+    if (!existed) QFile::remove(checkPath);
+  };
+
+  uint32_t first = 0;
+  uint32_t last = 0;
+  int32_t timeScale = 1;
+  strategy_ = StrategyFromControls(first, last, timeScale);
+  if (!strategy_) {
+    removeCheckFile();
+    return;
+  }
+  if (FormatText() != kMp4) strategy_->SetPixelMapping(mapOffset_, mapGain_);
+
+  const int32_t started = strategy_->Start(reader_, sourceAccess_, Encoded(sourcePath_), Encoded(target), first, last,
+                                           &preprocessor_, timeScale);
+  if (started < 0) {
+    const QString detail = QString::fromUtf8(strategy_->LastErrorText());
+    strategy_.reset();
+    removeCheckFile();
+    Report(started, QStringLiteral("Starting the export failed."), detail);
+    EndRun();
+    return;
+  }
+
+  status_->setText(QStringLiteral("Exporting to %1...").arg(target));
+  exportTimer_.start();
+  exporting_ = true;
+  RememberSettings();
+  UpdateControls();
+}
+
+bool CDlgExportVideoFile::TargetAcceptable(const QString& checkPath) {
+  // Writing onto the recording itself would destroy it before a frame is read.
+  if (!sourcePath_.isEmpty() && FileAccess::SameFile(Encoded(sourcePath_), Encoded(checkPath))) {
+    prompt_.ShowMessageBox({QStringLiteral("The target file is the source file. Please specify a different target "
+                                           "file path."),
+                            QStringLiteral("Invalid input"), DialogIcon::kWarning, DialogButtons::kOk,
+                            DialogOwner::kActiveWindow});
+    target_->setFocus();
+    return false;
+  }
+  // Without the frame number every file of the series would replace the one before.
+  if (FormatText() == kFits && !target_->text().contains(QLatin1String(kFrameNumberTag))) {
+    InvalidInput(QStringLiteral("The target of a FITS series needs [FRAMENR] in its name, where each file gets its "
+                                "frame number."),
+                 target_);
+    return false;
+  }
+  return true;
+}
+
+bool CDlgExportVideoFile::TargetWritable(const QString& checkPath) {
+  std::FILE* file = std::fopen(QFile::encodeName(checkPath).constData(), "wb");
+  const int error = errno;
+  if (file != nullptr) {
+    std::fclose(file);
+    return true;
+  }
+  const QString text =
+      error == EACCES
+          ? QStringLiteral("Failed to write to the target file. The file may be in use or you don't have enough "
+                           "permissions. You could select a different target file path to fix this problem.")
+          : QStringLiteral("Accessing the target file failed. Please specify a different target file path.");
+  prompt_.ShowMessageBox({text, QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk,
+                          DialogOwner::kActiveWindow});
+  return false;
+}
+
+std::unique_ptr<AdvExportStrategy> CDlgExportVideoFile::StrategyFromControls(uint32_t& first, uint32_t& last,
+                                                                             int32_t& timeScale) {
+  const int32_t firstNumber = LeadingNumber(firstFrame_->text());
+  const int32_t lastNumber = LeadingNumber(lastFrame_->text());
+  if (firstNumber <= 0 || lastNumber < firstNumber) {
+    InvalidInput(QStringLiteral("The index of the first frame has to be 1 or greater, but not higher than the index "
+                                "of the end frame."),
+                 firstFrame_);
+    return nullptr;
+  }
+  if (lastNumber > ReaderFrameCount()) {
+    InvalidInput(QStringLiteral("The index of the last frame is too high."), lastFrame_);
+    return nullptr;
+  }
+  first = static_cast<uint32_t>(firstNumber);
+  last = static_cast<uint32_t>(lastNumber);
+
+  const QString format = FormatText();
+  timeScale = 1;
+  if (format == kMp4) {
+    timeScale = LeadingNumber(timeScale_->text());
+    if (timeScale < 1 || timeScale > 100) {
+      InvalidInput(QStringLiteral("The time scaling needs to be in the range 1 to 100."), timeScale_);
+      return nullptr;
+    }
+  }
+
+  using libtavrinfile::AdvExportStrategyMp4;
+  if (format == kAdv) return std::make_unique<libtavrinfile::AdvExportStrategyAdv>(compress_->isChecked());
+  if (format == kSer) return std::make_unique<libtavrinfile::AdvExportStrategySer>();
+  if (format == kFits) return std::make_unique<libtavrinfile::AdvExportStrategyFits>();
+  if (format == kMp4) {
+    const int32_t bitRate = LeadingNumber(bitRate_->text());
+    if (bitRate >= AdvExportStrategyMp4::kMinBitRateKbit && bitRate <= AdvExportStrategyMp4::kMaxBitRateKbit) {
+      return std::make_unique<AdvExportStrategyMp4>(0, bitRate);
+    }
+    InvalidInput(QStringLiteral("The bit rate is invalid. Please use a bit rate between 1000 and 20000 kBit per "
+                                "second."),
+                 bitRate_);
+    return nullptr;
+  }
+  if (format == kAvi) return std::make_unique<libtavrinfile::AdvExportStrategyAvi>();
+  prompt_.ShowMessageBox({QStringLiteral("Unknown export format."), QStringLiteral("Warning"), DialogIcon::kWarning,
+                          DialogButtons::kOk, DialogOwner::kActiveWindow});
+  return nullptr;
+}
+
+void CDlgExportVideoFile::InvalidInput(const QString& text, QWidget* focus) {
+  prompt_.ShowMessageBox({text, QStringLiteral("Invalid input"), DialogIcon::kWarning, DialogButtons::kOk,
+                          DialogOwner::kActiveWindow});
+  focus->setFocus();
+}
+
+void CDlgExportVideoFile::OnExportTimer() {
+  if (!exporting_) return;
+  if (!SourceStillOpen()) {
+    Report(AdvExportStrategy::kFail, QStringLiteral("Continuing the export has failed."),
+           QStringLiteral("The source file was closed."));
+    return;
+  }
+  const int32_t done = ExportStep();
+  if (done == AdvExportStrategy::kRangeComplete) {
+    Stop();
+    if (parentWidget() != nullptr) parentWidget()->update();
+  } else if (done < 0) {
+    Report(done, QStringLiteral("Continuing the export has failed."), QString::fromUtf8(strategy_->LastErrorText()));
+  } else if (done == AdvExportStrategy::kSuccess) {
+    UpdateControls();
+  }
+}
+
+int32_t CDlgExportVideoFile::ExportStep() { return strategy_->ExportNextFrame(); }
+
+bool CDlgExportVideoFile::SourceStillOpen() const {
+  // Opening another recording re-points the document's reader; frames of that
+  // file must not end up in this export.
+  if (reader_ == nullptr || sourceAccess_ == nullptr) return true;
+  return sourceAccess_->isOpen() && QFile::decodeName(QByteArray::fromStdString(sourceAccess_->readPath())) ==
+                                        sourcePath_;
+}
+
+void CDlgExportVideoFile::Stop() {
+  if (!exporting_) return;
+  status_->setText(QStringLiteral("Idle"));
+  strategy_.reset();
+  exportTimer_.stop();
+  exporting_ = false;
+  UpdateControls();
+  EndRun();
+}
+
+void CDlgExportVideoFile::EndRun() {
+  if (exportEnded_) exportEnded_();
+}
+
+void CDlgExportVideoFile::Report(int32_t code, const QString& text, const QString& detail) {
+  if (code >= 0) return;
+  Stop();
+  QString message = text + QLatin1Char(' ') + CodeText(code);
+  QString line = message;
+  if (!detail.isEmpty()) {
+    message += QLatin1Char('\n') + detail;
+    line += QLatin1Char(' ') + detail;
+  }
+  status_->setText(line);
+  UpdateControls();
+  prompt_.ShowMessageBox(
+      {message, QStringLiteral("Export failed"), DialogIcon::kError, DialogButtons::kOk, DialogOwner::kNone});
+}
+
+void CDlgExportVideoFile::UpdateControls() {
+  const QString format = FormatText();
+  source_->setEnabled(false);
+  sourceBrowse_->setEnabled(false);
+  for (QWidget* control : std::initializer_list<QWidget*>{target_, targetBrowse_, format_, firstFrame_, lastFrame_}) {
+    control->setEnabled(!exporting_);
+  }
+  compress_->setEnabled(!exporting_ && format == kAdv);
+  bitRate_->setEnabled(!exporting_ && format == kMp4);
+  timeScale_->setEnabled(!exporting_ && format == kMp4);
+
+  if (reader_ != nullptr) {
+    const QString count = QStringLiteral("of %1").arg(ReaderFrameCount());
+    if (frameCount_->text() != count) frameCount_->setText(count);
+  }
+
+  progress_->setRange(0, 100);
+  if (exporting_ && strategy_) {
+    const uint64_t first = strategy_->FirstFrame();
+    const uint64_t done = strategy_->CurrentFrame() - first;
+    const uint64_t span = strategy_->LastFrame() - first;
+    // A range of one frame has nothing to divide: it is done once exported.
+    // Wide arithmetic, so that long recordings do not wrap the percentage.
+    const uint64_t percent = span == 0 ? (done > 0 ? 100u : 0u) : std::min<uint64_t>(100u, done * 100u / span);
+    progress_->setEnabled(true);
+    progress_->setValue(static_cast<int>(percent));
+    percent_->setText(QStringLiteral("%1%").arg(percent));
+  } else {
+    progress_->setEnabled(false);
+    progress_->setValue(0);
+    percent_->setText(kNoPercentage);
+  }
+  const QString startText = exporting_ ? QStringLiteral("Stop") : QStringLiteral("Start");
+  if (start_->text() != startText) start_->setText(startText);
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+class AdvFile;
+class FileAccess;
+class IUserPrompt;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace libtavrinfile {
+class AdvExportStrategy;
+class IFramePreprocessor;
+}  // namespace libtavrinfile
+
+// "Export Video File": exports a frame range of the open recording to ADV,
+// SER, a FITS series, MP4 or AVI. Modeless and kept for the program's life;
+// the Export / Convert command sets the pixel mapping from the player's
+// levels and calls Prepare each time it shows the dialog. The export runs on
+// a timer on the user-interface thread, so the player stays usable.
+class CDlgExportVideoFile : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The timer that drives a running export, and its period.
+  static constexpr int kExportTimerId = 4106;
+  static constexpr int kExportTimerPeriodMs = 10;
+  static constexpr char kFrameNumberTag[] = "[FRAMENR]";
+
+  // `preprocessor` renders AVI and MP4 frames as the player shows them; it
+  // must outlive the dialog.
+  CDlgExportVideoFile(QWidget* mainWindow, libtavrinfile::IFramePreprocessor& preprocessor, IUserPrompt& prompt);
+  ~CDlgExportVideoFile() override;
+
+  // Takes the document's reader and its file (either may be null when no
+  // recording is open): source path, frame count and a default target.
+  // Ignored while an export runs, which keeps showing its own source.
+  void Prepare(AdvFile* reader, FileAccess* sourceAccess);
+  // The 16-bit mapping of SER and FITS exports: the player's black level and
+  // its white level minus black level.
+  void SetPixelMapping(uint16_t mapOffset, uint16_t mapGain);
+  uint16_t mapOffset() const { return mapOffset_; }
+  uint16_t mapGain() const { return mapGain_; }
+  // Runs whenever an export has ended (finished, failed, stopped, or failed
+  // to start): the export reads through the document's reader, so the
+  // document puts its own frame back.
+  void SetExportEndedHandler(std::function<void()> handler) { exportEnded_ = std::move(handler); }
+
+  bool isExporting() const { return exporting_; }
+  const QTimer& exportTimer() const { return exportTimer_; }
+  // "adv", "ser", "mp4", "fit", "avi"; "dat" for an unknown format.
+  static QString DefaultExtension(const QString& format);
+
+  // The handlers of the controls, reachable for tests.
+  void OnBrowseTarget();
+  void OnFormatChanged();
+  void OnStartStop();
+  void OnExportTimer();
+
+  QLineEdit* sourceEdit() const { return source_; }
+  QPushButton* sourceBrowseButton() const { return sourceBrowse_; }
+  QLineEdit* targetEdit() const { return target_; }
+  QPushButton* targetBrowseButton() const { return targetBrowse_; }
+  QComboBox* formatList() const { return format_; }
+  QCheckBox* compressCheck() const { return compress_; }
+  QLineEdit* bitRateEdit() const { return bitRate_; }
+  QLineEdit* firstFrameEdit() const { return firstFrame_; }
+  QLineEdit* lastFrameEdit() const { return lastFrame_; }
+  QLabel* frameCountLabel() const { return frameCount_; }
+  QLineEdit* timeScaleEdit() const { return timeScale_; }
+  QProgressBar* progressBar() const { return progress_; }
+  QLabel* percentLabel() const { return percent_; }
+  QPushButton* startButton() const { return start_; }
+  QLabel* statusLabel() const { return status_; }
+
+ private:
+  void BuildControls();
+  void RestoreSettings();
+  void RememberSettings() const;
+  QString FormatText() const;
+  int32_t ReaderFrameCount() const;
+  QString DefaultTarget() const;
+
+  void StartExport();
+  // Checks made before the target is touched; false after telling the user.
+  bool TargetAcceptable(const QString& checkPath);
+  // Creates or truncates the target once, as the export will; false after
+  // telling the user.
+  bool TargetWritable(const QString& checkPath);
+  // The frame range, time scaling and strategy from the controls; null
+  // after telling the user what is wrong.
+  std::unique_ptr<libtavrinfile::AdvExportStrategy> StrategyFromControls(uint32_t& first, uint32_t& last,
+                                                                         int32_t& timeScale);
+  void InvalidInput(const QString& text, QWidget* focus);
+  // One timer tick's share of the export.
+  int32_t ExportStep();
+  bool SourceStillOpen() const;
+  void Stop();
+  void Report(int32_t code, const QString& text, const QString& detail);
+  void EndRun();
+  void UpdateControls();
+
+  libtavrinfile::IFramePreprocessor& preprocessor_;  // not owned
+  IUserPrompt& prompt_;                              // not owned
+  AdvFile* reader_ = nullptr;                        // not owned
+  FileAccess* sourceAccess_ = nullptr;               // not owned
+  QString sourcePath_;
+  std::unique_ptr<libtavrinfile::AdvExportStrategy> strategy_;
+  bool exporting_ = false;
+  uint16_t mapOffset_ = 0;
+  uint16_t mapGain_ = 65535;
+  std::function<void()> exportEnded_;
+  QTimer exportTimer_;
+
+  QLineEdit* source_ = nullptr;
+  QPushButton* sourceBrowse_ = nullptr;
+  QLineEdit* target_ = nullptr;
+  QPushButton* targetBrowse_ = nullptr;
+  QComboBox* format_ = nullptr;
+  QCheckBox* compress_ = nullptr;
+  QLineEdit* bitRate_ = nullptr;
+  QLineEdit* firstFrame_ = nullptr;
+  QLineEdit* lastFrame_ = nullptr;
+  QLabel* frameCount_ = nullptr;
+  QLineEdit* timeScale_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QLabel* percent_ = nullptr;
+  QPushButton* start_ = nullptr;
+  QLabel* status_ = nullptr;
+};

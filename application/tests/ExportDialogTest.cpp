@@ -1,0 +1,687 @@
+// The export dialog: preparing it for a recording, the target name as the
+// format changes, every check of Start and its message in order, progress,
+// Stop, real exports of each format driven by the dialog's timer and read
+// back, and what the player shows after an export.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "AdvFile.h"
+#include "AdvFileBuilder.h"
+#include "AdvFileImage.h"
+#include "AdvFileSpec.h"
+#include "AdvFixtures.h"
+#include "AdvFrame.h"
+#include "CDlgExportVideoFile.h"
+#include "COrbicastApp.h"
+#include "COrbicastDoc.h"
+#include "CommandIds.h"
+#include "FileAccess.h"
+#include "HeadlessFramePreprocessor.h"
+#include "ProfileSettings.h"
+#include "ScriptedPrompt.h"
+#include "TestSettings.h"
+
+namespace {
+
+using Kind = ScriptedPrompt::Kind;
+
+const QString kFirstFrameMessage =
+    QStringLiteral("The index of the first frame has to be 1 or greater, but not higher than the index of the end frame.");
+const QString kLastFrameMessage = QStringLiteral("The index of the last frame is too high.");
+const QString kTimeScalingMessage = QStringLiteral("The time scaling needs to be in the range 1 to 100.");
+const QString kBitRateMessage =
+    QStringLiteral("The bit rate is invalid. Please use a bit rate between 1000 and 20000 kBit per second.");
+const QString kOverwriteQuestion =
+    QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?");
+const QString kNoPercentage = QString(10, QLatin1Char(' '));
+constexpr int kExportTimeoutMs = 60000;
+
+// A recording opened the way the document opens it, with the dialog
+// prepared for it.
+struct Rig {
+  ScriptedPrompt prompt;
+  libtavrinfile::HeadlessFramePreprocessor renderer{0, 65535, false};
+  FileAccess access;
+  AdvFile file;
+  CDlgExportVideoFile dialog{nullptr, renderer, prompt};
+
+  explicit Rig(const QString& source) {
+    if (access.OpenForReading(QFile::encodeName(source).toStdString())) file.ReadHeader(access);
+    dialog.Prepare(&file, &access);
+  }
+  void Choose(const QString& format) { dialog.formatList()->setCurrentText(format); }
+  void Start() { dialog.OnStartStop(); }
+  // Runs the export on the dialog's own timer until it ends.
+  bool RunToEnd() {
+    return QTest::qWaitFor([this] { return !dialog.isExporting(); }, kExportTimeoutMs);
+  }
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+uint32_t LittleEndian32(const QByteArray& bytes, int offset) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  return value;
+}
+
+// ffprobe's view of the first video stream, every frame decoded and counted.
+QJsonObject ProbeVideo(const QString& path) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"),
+              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+               QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+               QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
+               QStringLiteral("json"), path});
+  if (!probe.waitForFinished(kExportTimeoutMs) || probe.exitCode() != 0) return {};
+  const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object()[QStringLiteral("streams")].toArray();
+  return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
+}
+
+// A recording tall enough for the histogram to count rows (the first 17
+// and last 16 rows never count): frame f has values 1000 * (f + 1) + 100 * y + x
+// at (x, y), so the levels of the player's preset lie inside the range.
+constexpr uint32_t kTallWidth = 64;
+constexpr uint32_t kTallHeight = 64;
+uint16_t TallValue(int frame, uint32_t x, uint32_t y) { return static_cast<uint16_t>(1000 * (frame + 1) + 100 * y + x); }
+
+bool WriteTall(const QString& path, int frames) {
+  libtavrinfile::AdvFileSpec description;
+  description.width = kTallWidth;
+  description.height = kTallHeight;
+  for (int f = 0; f < frames; ++f) {
+    std::vector<uint16_t> pixels;
+    for (uint32_t y = 0; y < kTallHeight; ++y) {
+      for (uint32_t x = 0; x < kTallWidth; ++x) pixels.push_back(TallValue(f, x, y));
+    }
+    libtavrinfile::AdvFrameSpec frame;
+    frame.startTimestamp = 511220225120000000 + int64_t{f} * 40000000;
+    frame.midTimestamp = frame.startTimestamp + 20000000;
+    frame.exposure = 40000000;
+    frame.payload = libtavrinfile::AdvFileBuilder::RawPayload16(pixels);
+    description.frames.push_back(frame);
+  }
+  return libtavrinfile::AdvFileBuilder::Build(description).WriteTo(QFile::encodeName(path).toStdString());
+}
+
+bool FitsVerified(const QString& path) {
+  QProcess verify;
+  verify.start(QStringLiteral("fitsverify"), {QStringLiteral("-q"), QStringLiteral("-e"), path});
+  return verify.waitForFinished(kExportTimeoutMs) && verify.exitStatus() == QProcess::NormalExit &&
+         verify.exitCode() == 0;
+}
+
+}  // namespace
+
+class ExportDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void init();
+  void startsIdleAndPreparesForTheRecording();
+  void formatChangeRenamesTheTarget_data();
+  void formatChangeRenamesTheTarget();
+  void controlsFollowTheFormat();
+  void startChecksInputInOrder_data();
+  void startChecksInputInOrder();
+  void overwriteQuestionAnsweredNoKeepsTheFile();
+  void overwriteQuestionForTheFirstFileOfASeries();
+  void targetThatCannotBeCreatedIsReported();
+  void targetWithoutPermissionIsReported();
+  void sourceAsTargetIsRefused_data();
+  void sourceAsTargetIsRefused();
+  void browseAcceptsANewFileName();
+  void percentagesOfAFiveFrameExport();
+  void stopLeavesThePartialTarget();
+  void exportsEachFormat_data();
+  void exportsEachFormat();
+  void writerFailureIsReportedWithItsText();
+  void remembersFolderAndFormat();
+  void commandHandsOverLevelsAndRestoresThePlayersFrame();
+
+ private:
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+  // A fresh folder for one test's targets.
+  QString Targets(const QString& name) const {
+    QDir(folder_.path()).mkpath(name);
+    return folder_.filePath(name);
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<TestSettings> settings_;
+};
+
+void ExportDialogTest::initTestCase() {
+  QVERIFY(folder_.isValid());
+  settings_ = std::make_unique<TestSettings>();
+  QVERIFY(AdvFixtures::WriteGood(Path("three.adv"), 3));
+  QVERIFY(AdvFixtures::WriteGood(Path("five.adv"), 5));
+  QVERIFY(WriteTall(Path("tall.adv"), 5));
+}
+
+void ExportDialogTest::init() { settings_->Reset(); }
+
+void ExportDialogTest::startsIdleAndPreparesForTheRecording() {
+  Rig rig(Path("three.adv"));
+  CDlgExportVideoFile& dialog = rig.dialog;
+  QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Video File"));
+  QCOMPARE(dialog.formatList()->currentText(), QStringLiteral("ADV"));
+  QCOMPARE(dialog.bitRateEdit()->text(), QStringLiteral("5000"));
+  QCOMPARE(dialog.timeScaleEdit()->text(), QStringLiteral("1"));
+  QCOMPARE(dialog.startButton()->text(), QStringLiteral("Start"));
+  QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Configure the export and press the Start button."));
+  QCOMPARE(dialog.percentLabel()->text(), kNoPercentage);
+  QVERIFY(!dialog.progressBar()->isEnabled());
+  QVERIFY(!dialog.sourceEdit()->isEnabled());
+  QVERIFY(!dialog.sourceBrowseButton()->isEnabled());
+  QCOMPARE(dialog.mapOffset(), uint16_t{0});
+  QCOMPARE(dialog.mapGain(), uint16_t{65535});
+
+  QCOMPARE(dialog.sourceEdit()->text(), Path("three.adv"));
+  QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("1"));
+  QCOMPARE(dialog.lastFrameEdit()->text(), QStringLiteral("3"));
+  QCOMPARE(dialog.frameCountLabel()->text(), QStringLiteral("of 3"));
+  // Built with the platform's separator.
+  QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.adv"));
+  QVERIFY(!dialog.targetEdit()->text().contains(QLatin1Char('\\')));
+
+  // Prepared again: a first frame within the file stays, one beyond it
+  // becomes 1; the last frame and target are set anew.
+  dialog.firstFrameEdit()->setText(QStringLiteral("3"));
+  dialog.lastFrameEdit()->setText(QStringLiteral("1"));
+  dialog.targetEdit()->setText(QStringLiteral("/elsewhere/x.adv"));
+  dialog.Prepare(&rig.file, &rig.access);
+  QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("3"));
+  QCOMPARE(dialog.lastFrameEdit()->text(), QStringLiteral("3"));
+  QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.adv"));
+  dialog.firstFrameEdit()->setText(QStringLiteral("4x"));
+  dialog.Prepare(&rig.file, &rig.access);
+  QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("1"));
+
+  // A FITS series gets its numbered pattern.
+  rig.Choose(QStringLiteral("FITS Series"));
+  dialog.Prepare(&rig.file, &rig.access);
+  QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video-[FRAMENR].fit"));
+  QVERIFY(rig.prompt.questions().empty());
+}
+
+void ExportDialogTest::formatChangeRenamesTheTarget_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QStringList>("formats");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("ADV to FITS") << "/x/exported_video.adv" << QStringList{"FITS Series"}
+                               << "/x/exported_video-[FRAMENR].fit";
+  QTest::newRow("ADV to FITS and back") << "/x/exported_video.adv" << QStringList{"FITS Series", "ADV"}
+                                        << "/x/exported_video.adv";
+  QTest::newRow("FITS to MP4") << "/x/a-[FRAMENR].fit" << QStringList{"MP4"} << "/x/a.mp4";
+  QTest::newRow("no extension") << "/x/out" << QStringList{"SER"} << "/x/out.ser";
+  QTest::newRow("AVI") << "/x/out.ser" << QStringList{"AVI"} << "/x/out.avi";
+  QTest::newRow("four-letter extension kept") << "/x/out.fits" << QStringList{"SER"} << "/x/out.fits.ser";
+}
+
+void ExportDialogTest::formatChangeRenamesTheTarget() {
+  QFETCH(QString, target);
+  QFETCH(QStringList, formats);
+  QFETCH(QString, expected);
+  Rig rig(Path("three.adv"));
+  rig.dialog.targetEdit()->setText(target);
+  for (const QString& format : formats) rig.Choose(format);
+  QCOMPARE(rig.dialog.targetEdit()->text(), expected);
+}
+
+void ExportDialogTest::controlsFollowTheFormat() {
+  Rig rig(Path("three.adv"));
+  struct Expected {
+    QString format;
+    bool compress;
+    bool mp4Settings;
+  };
+  for (const Expected& row : {Expected{"ADV", true, false}, Expected{"SER", false, false},
+                              Expected{"FITS Series", false, false}, Expected{"MP4", false, true},
+                              Expected{"AVI", false, false}}) {
+    rig.Choose(row.format);
+    QCOMPARE(rig.dialog.compressCheck()->isEnabled(), row.compress);
+    QCOMPARE(rig.dialog.bitRateEdit()->isEnabled(), row.mp4Settings);
+    QCOMPARE(rig.dialog.timeScaleEdit()->isEnabled(), row.mp4Settings);
+  }
+}
+
+void ExportDialogTest::startChecksInputInOrder_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("first");
+  QTest::addColumn<QString>("last");
+  QTest::addColumn<QString>("timeScale");
+  QTest::addColumn<QString>("bitRate");
+  QTest::addColumn<QString>("message");  // empty: the export starts
+  QTest::addColumn<QString>("focused");  // the control's accessor name
+  // Several faults at once: the first in the order is reported.
+  QTest::newRow("first 0") << "MP4" << "0" << "3" << "0" << "999" << kFirstFrameMessage << "first";
+  QTest::newRow("first empty") << "ADV" << "" << "3" << "1" << "5000" << kFirstFrameMessage << "first";
+  QTest::newRow("first above last") << "MP4" << "3" << "2" << "0" << "999" << kFirstFrameMessage << "first";
+  QTest::newRow("last above count") << "MP4" << "1" << "4" << "0" << "999" << kLastFrameMessage << "last";
+  QTest::newRow("time scaling 0") << "MP4" << "1" << "3" << "0" << "999" << kTimeScalingMessage << "timeScale";
+  QTest::newRow("time scaling 101") << "MP4" << "1" << "3" << "101" << "5000" << kTimeScalingMessage << "timeScale";
+  QTest::newRow("time scaling 500 outside MP4") << "SER" << "1" << "3" << "500" << "999" << "" << "";
+  QTest::newRow("bit rate 999") << "MP4" << "1" << "3" << "100" << "999" << kBitRateMessage << "bitRate";
+  QTest::newRow("bit rate 20001") << "MP4" << "1" << "3" << "1" << "20001" << kBitRateMessage << "bitRate";
+  QTest::newRow("bit rate 1000") << "MP4" << "1" << "3" << "1" << "1000" << "" << "";
+  QTest::newRow("bit rate 20000") << "MP4" << "2" << "3" << "100" << "20000" << "" << "";
+}
+
+void ExportDialogTest::startChecksInputInOrder() {
+  QFETCH(QString, format);
+  QFETCH(QString, first);
+  QFETCH(QString, last);
+  QFETCH(QString, timeScale);
+  QFETCH(QString, bitRate);
+  QFETCH(QString, message);
+  QFETCH(QString, focused);
+  Rig rig(Path("three.adv"));
+  CDlgExportVideoFile& dialog = rig.dialog;
+  rig.Choose(format);
+  const QString target = dialog.targetEdit()->text();
+  QVERIFY(!QFile::exists(target));
+  dialog.firstFrameEdit()->setText(first);
+  dialog.lastFrameEdit()->setText(last);
+  dialog.timeScaleEdit()->setText(timeScale);
+  dialog.bitRateEdit()->setText(bitRate);
+  rig.Start();
+
+  if (message.isEmpty()) {
+    QVERIFY(rig.prompt.questions().empty());
+    QVERIFY(dialog.isExporting());
+    QVERIFY(dialog.exportTimer().isActive());
+    QCOMPARE(dialog.exportTimer().interval(), CDlgExportVideoFile::kExportTimerPeriodMs);
+    QCOMPARE(dialog.startButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Exporting to %1...").arg(target));
+    QVERIFY(!dialog.targetEdit()->isEnabled());
+    QVERIFY(!dialog.formatList()->isEnabled());
+    QVERIFY(dialog.progressBar()->isEnabled());
+    dialog.OnStartStop();
+    QVERIFY(!dialog.isExporting());
+    QFile::remove(target);
+    return;
+  }
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  const MessageBoxRequest& shown = rig.prompt.questions()[0].message;
+  QCOMPARE(shown.text, message);
+  QCOMPARE(shown.caption, QStringLiteral("Invalid input"));
+  QCOMPARE(shown.icon, DialogIcon::kWarning);
+  QVERIFY(!dialog.isExporting());
+  QCOMPARE(dialog.startButton()->text(), QStringLiteral("Start"));
+  const std::map<QString, QWidget*> controls = {{"first", dialog.firstFrameEdit()},
+                                                {"last", dialog.lastFrameEdit()},
+                                                {"timeScale", dialog.timeScaleEdit()},
+                                                {"bitRate", dialog.bitRateEdit()}};
+  QCOMPARE(dialog.focusWidget(), controls.at(focused));
+  // The check of the target created it; refused input leaves nothing behind.
+  QVERIFY(!QFile::exists(target));
+}
+
+void ExportDialogTest::overwriteQuestionAnsweredNoKeepsTheFile() {
+  Rig rig(Path("three.adv"));
+  const QString target = Targets("overwrite") + QStringLiteral("/kept.ser");
+  QFile existing(target);
+  QVERIFY(existing.open(QIODevice::WriteOnly));
+  existing.write("keep me");
+  existing.close();
+  rig.Choose(QStringLiteral("SER"));
+  rig.dialog.targetEdit()->setText(target);
+  // Invalid input as well: the question comes first, and No ends Start.
+  rig.dialog.firstFrameEdit()->setText(QStringLiteral("0"));
+  rig.prompt.choices = {DialogChoice::kNo};
+  rig.Start();
+
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  const MessageBoxRequest& asked = rig.prompt.questions()[0].message;
+  QCOMPARE(asked.text, kOverwriteQuestion);
+  QCOMPARE(asked.caption, QStringLiteral("Warning"));
+  QCOMPARE(asked.icon, DialogIcon::kQuestion);
+  QCOMPARE(asked.buttons, DialogButtons::kYesNo);
+  QVERIFY(!rig.dialog.isExporting());
+  QCOMPARE(ReadAll(target), QByteArray("keep me"));
+
+  // Yes: the file is emptied for the export, then the input is checked.
+  rig.prompt.Clear();
+  rig.prompt.choices = {DialogChoice::kYes};
+  rig.Start();
+  QCOMPARE(rig.prompt.questions().size(), size_t{2});
+  QCOMPARE(rig.prompt.questions()[0].message.text, kOverwriteQuestion);
+  QCOMPARE(rig.prompt.questions()[1].message.text, kFirstFrameMessage);
+  QVERIFY(!rig.dialog.isExporting());
+}
+
+void ExportDialogTest::overwriteQuestionForTheFirstFileOfASeries() {
+  Rig rig(Path("three.adv"));
+  const QString folder = Targets("series");
+  QFile first(folder + QStringLiteral("/exported_video-00001.fit"));
+  QVERIFY(first.open(QIODevice::WriteOnly));
+  first.close();
+  rig.Choose(QStringLiteral("FITS Series"));
+  rig.dialog.targetEdit()->setText(folder + QStringLiteral("/exported_video-[FRAMENR].fit"));
+  rig.prompt.choices = {DialogChoice::kNo};
+  rig.Start();
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  QCOMPARE(rig.prompt.questions()[0].message.text, kOverwriteQuestion);
+  QVERIFY(!rig.dialog.isExporting());
+}
+
+void ExportDialogTest::targetThatCannotBeCreatedIsReported() {
+  Rig rig(Path("three.adv"));
+  rig.dialog.targetEdit()->setText(Path("no-such-folder/out.adv"));
+  rig.Start();
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  const MessageBoxRequest& shown = rig.prompt.questions()[0].message;
+  QCOMPARE(shown.text, QStringLiteral("Accessing the target file failed. Please specify a different target file path."));
+  QCOMPARE(shown.caption, QStringLiteral("Error"));
+  QCOMPARE(shown.icon, DialogIcon::kError);
+  QVERIFY(!rig.dialog.isExporting());
+}
+
+void ExportDialogTest::targetWithoutPermissionIsReported() {
+  if (::geteuid() == 0) QSKIP("permissions do not bind the superuser");
+  Rig rig(Path("three.adv"));
+  const QString locked = Targets("locked");
+  QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  rig.dialog.targetEdit()->setText(locked + QStringLiteral("/out.adv"));
+  rig.Start();
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  QVERIFY(rig.prompt.questions()[0].message.text.startsWith(QStringLiteral("Failed to write to the target file.")));
+}
+
+void ExportDialogTest::sourceAsTargetIsRefused_data() {
+  QTest::addColumn<QString>("link");  // "", "symlink" or "hardlink"
+  QTest::newRow("the file itself") << "";
+  QTest::newRow("symbolic link") << "symlink";
+  QTest::newRow("hard link") << "hardlink";
+}
+
+void ExportDialogTest::sourceAsTargetIsRefused() {
+  QFETCH(QString, link);
+  const QString folder = Targets("self-" + link);
+  const QString source = folder + QStringLiteral("/source.adv");
+  QVERIFY(AdvFixtures::WriteGood(source, 3));
+  const QByteArray before = ReadAll(source);
+  QString target = source;
+  if (link == QLatin1String("symlink")) {
+    target = folder + QStringLiteral("/link.adv");
+    QVERIFY(QFile::link(source, target));
+  } else if (link == QLatin1String("hardlink")) {
+    target = folder + QStringLiteral("/hard.adv");
+    QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()), 0);
+  }
+
+  Rig rig(source);
+  rig.dialog.targetEdit()->setText(target);
+  // Even a yes to overwriting does not get that far.
+  rig.prompt.choices = {DialogChoice::kYes};
+  rig.Start();
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  const MessageBoxRequest& shown = rig.prompt.questions()[0].message;
+  QCOMPARE(shown.text, QStringLiteral("The target file is the source file. Please specify a different target file path."));
+  QCOMPARE(shown.icon, DialogIcon::kWarning);
+  QVERIFY(!rig.dialog.isExporting());
+  QCOMPARE(rig.dialog.focusWidget(), rig.dialog.targetEdit());
+  QCOMPARE(ReadAll(source), before);
+}
+
+void ExportDialogTest::browseAcceptsANewFileName() {
+  Rig rig(Path("three.adv"));
+  const QString fresh = Targets("browse") + QStringLiteral("/new-name.ser");
+  rig.Choose(QStringLiteral("SER"));
+  rig.prompt.paths = {fresh};
+  rig.dialog.OnBrowseTarget();
+  const auto asked = rig.prompt.OfKind(Kind::kSaveFile);
+  QCOMPARE(asked.size(), size_t{1});
+  QCOMPARE(asked[0].file.defaultSuffix, QStringLiteral("ser"));
+  // The overwrite question belongs to Start, not to the browse.
+  QVERIFY(!asked[0].file.confirmOverwrite);
+  QCOMPARE(rig.dialog.targetEdit()->text(), fresh);
+
+  // Cancelled: the target stays.
+  rig.dialog.OnBrowseTarget();
+  QCOMPARE(rig.dialog.targetEdit()->text(), fresh);
+
+  // A series needs the frame number in the name.
+  rig.Choose(QStringLiteral("FITS Series"));
+  rig.prompt.paths = {Targets("browse") + QStringLiteral("/star.fit")};
+  rig.dialog.OnBrowseTarget();
+  QCOMPARE(rig.dialog.targetEdit()->text(), Targets("browse") + QStringLiteral("/star-[FRAMENR].fit"));
+}
+
+void ExportDialogTest::percentagesOfAFiveFrameExport() {
+  Rig rig(Path("five.adv"));
+  rig.Choose(QStringLiteral("SER"));
+  rig.dialog.targetEdit()->setText(Targets("percent") + QStringLiteral("/five.ser"));
+  rig.Start();
+  QVERIFY(rig.dialog.isExporting());
+  // The ticks are given by hand here, one frame each.
+  QStringList seen{rig.dialog.percentLabel()->text()};
+  QList<int> bar{rig.dialog.progressBar()->value()};
+  for (int tick = 0; tick < 5; ++tick) {
+    rig.dialog.OnExportTimer();
+    seen << rig.dialog.percentLabel()->text();
+    bar << rig.dialog.progressBar()->value();
+  }
+  QCOMPARE(seen, (QStringList{"0%", "25%", "50%", "75%", "100%", "100%"}));
+  QCOMPARE(bar, (QList<int>{0, 25, 50, 75, 100, 100}));
+  QVERIFY(rig.dialog.isExporting());
+  rig.dialog.OnExportTimer();
+  QVERIFY(!rig.dialog.isExporting());
+  QCOMPARE(rig.dialog.percentLabel()->text(), kNoPercentage);
+  QCOMPARE(rig.dialog.progressBar()->value(), 0);
+  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Idle"));
+  QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
+  QVERIFY(!rig.dialog.exportTimer().isActive());
+  QVERIFY(rig.prompt.questions().empty());
+
+  // A range of one frame: nothing to divide, done once the frame is out.
+  rig.dialog.firstFrameEdit()->setText(QStringLiteral("2"));
+  rig.dialog.lastFrameEdit()->setText(QStringLiteral("2"));
+  rig.prompt.choices = {DialogChoice::kYes};
+  rig.Start();
+  QCOMPARE(rig.dialog.percentLabel()->text(), QStringLiteral("0%"));
+  rig.dialog.OnExportTimer();
+  QCOMPARE(rig.dialog.percentLabel()->text(), QStringLiteral("100%"));
+}
+
+void ExportDialogTest::stopLeavesThePartialTarget() {
+  Rig rig(Path("five.adv"));
+  rig.Choose(QStringLiteral("SER"));
+  const QString target = Targets("stop") + QStringLiteral("/part.ser");
+  rig.dialog.targetEdit()->setText(target);
+  rig.Start();
+  rig.dialog.OnExportTimer();
+  rig.dialog.OnExportTimer();
+  rig.dialog.startButton()->click();
+  QVERIFY(!rig.dialog.isExporting());
+  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Idle"));
+  QVERIFY(!rig.dialog.exportTimer().isActive());
+  // The header and the two frames written, without the trailer's count.
+  constexpr qint64 kSerHeader = 178;
+  constexpr qint64 kFrameBytes = AdvFixtures::kWidth * AdvFixtures::kHeight * 2;
+  QCOMPARE(QFileInfo(target).size(), kSerHeader + 2 * kFrameBytes);
+  QVERIFY(rig.prompt.questions().empty());
+}
+
+void ExportDialogTest::exportsEachFormat_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<bool>("compress");
+  QTest::newRow("ADV") << "ADV" << false;
+  QTest::newRow("ADV Lagarith") << "ADV" << true;
+  QTest::newRow("SER") << "SER" << false;
+  QTest::newRow("FITS") << "FITS Series" << false;
+  QTest::newRow("AVI") << "AVI" << false;
+  QTest::newRow("MP4") << "MP4" << false;
+}
+
+void ExportDialogTest::exportsEachFormat() {
+  QFETCH(QString, format);
+  QFETCH(bool, compress);
+  Rig rig(Path("three.adv"));
+  rig.Choose(format);
+  rig.dialog.compressCheck()->setChecked(compress);
+  const QString folder = Targets(QStringLiteral("each-%1-%2").arg(format.left(3)).arg(compress));
+  const QString name = format == QLatin1String("FITS Series") ? QStringLiteral("out-[FRAMENR].fit")
+                                                             : QStringLiteral("out.") + CDlgExportVideoFile::DefaultExtension(format);
+  const QString target = folder + QLatin1Char('/') + name;
+  rig.dialog.targetEdit()->setText(target);
+  rig.Start();
+  QVERIFY(rig.dialog.isExporting());
+  QVERIFY(rig.RunToEnd());
+  QVERIFY2(rig.prompt.questions().empty(),
+           qPrintable(rig.prompt.questions().empty() ? QString() : rig.prompt.questions()[0].message.text));
+  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Idle"));
+
+  constexpr int kFrames = 3;
+  if (format == QLatin1String("ADV")) {
+    FileAccess access;
+    AdvFile copy;
+    QVERIFY(access.OpenForReading(QFile::encodeName(target).toStdString()));
+    QVERIFY(copy.ReadHeader(access).ok());
+    QCOMPARE(copy.frameCount(), uint32_t{kFrames});
+    for (int f = 0; f < kFrames; ++f) {
+      QVERIFY(copy.ReadFrame(access, f).ok());
+      QCOMPARE(copy.currentFrame()->pixels[AdvFixtures::kWidth + 3], AdvFixtures::PixelValue(f, 3, 1));
+    }
+  } else if (format == QLatin1String("SER")) {
+    const QByteArray ser = ReadAll(target);
+    QCOMPARE(LittleEndian32(ser, 26), AdvFixtures::kWidth);
+    QCOMPARE(LittleEndian32(ser, 30), AdvFixtures::kHeight);
+    QCOMPARE(LittleEndian32(ser, 38), uint32_t{kFrames});
+    // Frame 2, pixel (3, 1), through the default mapping (identity here).
+    const int offset = 178 + 2 * int(AdvFixtures::kWidth * AdvFixtures::kHeight * 2) + int(AdvFixtures::kWidth + 3) * 2;
+    QCOMPARE(uint16_t(uint8_t(ser[offset]) | uint8_t(ser[offset + 1]) << 8), AdvFixtures::PixelValue(2, 3, 1));
+  } else if (format == QLatin1String("FITS Series")) {
+    for (int n = 1; n <= kFrames; ++n) {
+      const QString file = folder + QStringLiteral("/out-%1.fit").arg(n, 5, 10, QLatin1Char('0'));
+      QVERIFY2(FitsVerified(file), qPrintable(file));
+    }
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/out-00004.fit")));
+  } else {
+    const QJsonObject stream = ProbeVideo(target);
+    QCOMPARE(stream[QStringLiteral("width")].toInt(), int(AdvFixtures::kWidth));
+    QCOMPARE(stream[QStringLiteral("height")].toInt(), int(AdvFixtures::kHeight));
+    QCOMPARE(stream[QStringLiteral("nb_read_frames")].toString(), QString::number(kFrames));
+  }
+}
+
+void ExportDialogTest::writerFailureIsReportedWithItsText() {
+  if (!QFileInfo(QStringLiteral("/dev/full")).isWritable()) QSKIP("needs /dev/full");
+  Rig rig(Path("three.adv"));
+  rig.dialog.targetEdit()->setText(QStringLiteral("/dev/full"));
+  rig.prompt.choices = {DialogChoice::kYes};
+  rig.Start();
+  QVERIFY(!rig.dialog.isExporting());
+  const auto shown = rig.prompt.OfKind(Kind::kMessageBox);
+  QCOMPARE(shown.size(), size_t{2});
+  const MessageBoxRequest& report = shown[1].message;
+  QCOMPARE(report.caption, QStringLiteral("Export failed"));
+  QCOMPARE(report.icon, DialogIcon::kError);
+  QCOMPARE(report.owner, DialogOwner::kNone);
+  // The code, then the writer's own account.
+  QCOMPARE(report.text, QStringLiteral("Starting the export failed. Error code: 0x80004005\n"
+                                       "Cannot write the header of /dev/full: Write error"));
+  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Starting the export failed. Error code: 0x80004005 "
+                                                            "Cannot write the header of /dev/full: Write error"));
+  QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
+  QVERIFY(!rig.dialog.exportTimer().isActive());
+}
+
+void ExportDialogTest::remembersFolderAndFormat() {
+  const QString folder = Targets("remembered");
+  {
+    Rig rig(Path("three.adv"));
+    rig.Choose(QStringLiteral("SER"));
+    rig.dialog.targetEdit()->setText(folder + QStringLiteral("/x.ser"));
+    rig.Start();
+    QVERIFY(rig.RunToEnd());
+  }
+  Rig again(Path("three.adv"));
+  QCOMPARE(again.dialog.formatList()->currentText(), QStringLiteral("SER"));
+  QCOMPARE(again.dialog.targetEdit()->text(), folder + QStringLiteral("/exported_video.ser"));
+
+  // A remembered folder that is gone gives way to the source's.
+  QVERIFY(QDir(folder).removeRecursively());
+  again.dialog.Prepare(&again.file, &again.access);
+  QCOMPARE(again.dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.ser"));
+}
+
+void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
+  ScriptedPrompt prompt;
+  COrbicastApp app(prompt);
+  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools"), Path("tall.adv")}));
+  prompt.Clear();
+  COrbicastDoc& document = *app.document();
+  QVERIFY(document.ReadFrame(1));
+
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  auto* dialog = qobject_cast<CDlgExportVideoFile*>(app.toolDialog(command_id::kExport));
+  QVERIFY(dialog != nullptr);
+  QVERIFY(dialog->isVisible());
+  QCOMPARE(dialog->sourceEdit()->text(), Path("tall.adv"));
+  QCOMPARE(dialog->lastFrameEdit()->text(), QStringLiteral("5"));
+  // The levels of the player's display transform (the preset for a newly
+  // shown file) lie inside this recording's values.
+  QVERIFY(dialog->mapOffset() > TallValue(1, 0, 0));
+  QVERIFY(uint32_t{dialog->mapOffset()} + dialog->mapGain() < TallValue(1, kTallWidth - 1, kTallHeight - 1));
+  QVERIFY(dialog->mapGain() > 0);
+
+  const auto shownPixel = [&] { return document.advFile().currentFrame()->pixels[0]; };
+  for (const QString format : {"ADV", "SER", "AVI"}) {
+    dialog->formatList()->setCurrentText(format);
+    dialog->targetEdit()->setText(Targets("player") + QStringLiteral("/out.") +
+                                  CDlgExportVideoFile::DefaultExtension(format));
+    prompt.choices = {DialogChoice::kYes};
+    dialog->OnStartStop();
+    QVERIFY(dialog->isExporting());
+    QVERIFY(QTest::qWaitFor([&] { return !dialog->isExporting(); }, kExportTimeoutMs));
+    QCOMPARE(document.currentFrameIndex(), 1);
+    QVERIFY(document.currentFrame() != nullptr);
+    QCOMPARE(shownPixel(), TallValue(1, 0, 0));
+    // The player still steps through the source.
+    QVERIFY(document.ReadFrame(4));
+    QCOMPARE(shownPixel(), TallValue(4, 0, 0));
+    QVERIFY(document.ReadFrame(1));
+  }
+  // Stopped half way: the same.
+  dialog->formatList()->setCurrentText(QStringLiteral("ADV"));
+  prompt.choices = {DialogChoice::kYes};
+  dialog->OnStartStop();
+  dialog->OnExportTimer();
+  dialog->OnExportTimer();
+  dialog->OnStartStop();
+  QVERIFY(!dialog->isExporting());
+  QCOMPARE(shownPixel(), TallValue(1, 0, 0));
+
+  // Shown again: the same window, prepared anew.
+  dialog->hide();
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  QCOMPARE(app.toolDialog(command_id::kExport), dialog);
+  QVERIFY(dialog->isVisible());
+}
+
+QTEST_MAIN(ExportDialogTest)
+#include "ExportDialogTest.moc"

@@ -1,0 +1,231 @@
+// Save As: the whole recording written as a new ADV file and opened in its
+// place; refused onto itself; a cancelled or failed save leaves no file and
+// keeps the title and the recent-file list.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "AdvFile.h"
+#include "AdvFixtures.h"
+#include "AdvFrame.h"
+#include "COrbicastDoc.h"
+#include "COrbicastView.h"
+#include "ContextMenuManager.h"
+#include "FileAccess.h"
+#include "RecentFileList.h"
+#include "ScriptedPrompt.h"
+#include "SingleDocTemplate.h"
+#include "TestSettings.h"
+
+namespace {
+
+using Kind = ScriptedPrompt::Kind;
+
+struct Rig {
+  ScriptedPrompt prompt;
+  RecentFileList recent{4};
+  ContextMenuManager menus;
+  COrbicastDoc document{prompt};
+  COrbicastView view{document, menus};
+  QString windowTitle;
+  SingleDocTemplate docTemplate{document, view, recent, [this](const QString& title) { windowTitle = title; }};
+
+  Rig() {
+    document.advFile().setRecoveryTrace(nullptr);
+    docTemplate.NewDocument();
+  }
+  bool SaveAs(const QString& path) {
+    prompt.paths = {path};
+    return document.DoFileSaveAs();
+  }
+};
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList FilesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
+
+class SaveAsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void repairedRecordingIsSavedWithEveryFrameAndReopened();
+  void savedCopyOpensWithoutRecovery();
+  void sourceItselfIsRefused_data();
+  void sourceItselfIsRefused();
+  void cancelledSaveLeavesNothing();
+  void failedSaveLeavesNothing();
+  void nothingToSaveWithoutARecording();
+
+ private:
+  QString Path(const QString& name) const { return folder_.filePath(name); }
+  QString Fresh(const QString& name) const {
+    QDir(folder_.path()).mkpath(name);
+    return folder_.filePath(name);
+  }
+
+  QTemporaryDir folder_;
+  std::unique_ptr<TestSettings> settings_;
+};
+
+void SaveAsTest::initTestCase() {
+  QVERIFY(folder_.isValid());
+  settings_ = std::make_unique<TestSettings>();
+  QVERIFY(AdvFixtures::WriteWithoutIndex(Path("noindex.adv")));
+  QVERIFY(AdvFixtures::WriteGood(Path("five.adv"), 5));
+}
+
+void SaveAsTest::repairedRecordingIsSavedWithEveryFrameAndReopened() {
+  Rig rig;
+  const QByteArray damaged = ReadAll(Path("noindex.adv"));
+  rig.prompt.choices = {DialogChoice::kNo};  // the slow scan finds every frame
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("noindex.adv")));
+  QCOMPARE(rig.document.frameCount(), AdvFixtures::kFramesFoundSlow);
+  QVERIFY(rig.document.ReadFrame(2));
+
+  const QString copy = Fresh("repaired") + QStringLiteral("/repaired.adv");
+  QVERIFY(rig.SaveAs(copy));
+  QCOMPARE(rig.windowTitle, QStringLiteral("repaired.adv - Tavrin Video Tools"));
+  QCOMPARE(rig.recent.entries().first(), QFileInfo(copy).absoluteFilePath());
+  // The document continues on the copy, at the frame it showed.
+  QCOMPARE(QString::fromStdString(rig.document.fileAccess().readPath()), copy);
+  QCOMPARE(rig.document.currentFrameIndex(), 2);
+  QCOMPARE(rig.document.currentFrame()->pixels[0], AdvFixtures::PixelValue(2, 0, 0));
+  // Only the copy is left in its folder, and the source is untouched.
+  QCOMPARE(FilesIn(Fresh("repaired")), QStringList{"repaired.adv"});
+  QCOMPARE(ReadAll(Path("noindex.adv")), damaged);
+  QVERIFY(QFileInfo(copy).permissions() & QFile::ReadOther);
+
+  // Read back on its own: an index table and every frame.
+  FileAccess access;
+  AdvFile file;
+  QVERIFY(access.OpenForReading(QFile::encodeName(copy).toStdString()));
+  QVERIFY(file.ReadHeader(access).ok());
+  QCOMPARE(file.frameCount(), uint32_t{AdvFixtures::kFramesFoundSlow});
+  for (int f = 0; f < AdvFixtures::kFramesFoundSlow; ++f) {
+    QVERIFY(file.ReadFrame(access, f).ok());
+    QCOMPARE(file.currentFrame()->pixels[AdvFixtures::kWidth * 2 + 5], AdvFixtures::PixelValue(f, 5, 2));
+  }
+}
+
+void SaveAsTest::savedCopyOpensWithoutRecovery() {
+  const QString copy = Fresh("reopen") + QStringLiteral("/copy.adv");
+  {
+    Rig rig;
+    rig.prompt.choices = {DialogChoice::kNo};
+    QVERIFY(rig.docTemplate.OpenDocumentFile(Path("noindex.adv")));
+    QVERIFY(rig.SaveAs(copy));
+  }
+  Rig fresh;
+  QVERIFY(fresh.docTemplate.OpenDocumentFile(copy));
+  QVERIFY(fresh.prompt.questions().empty());
+  QCOMPARE(fresh.document.frameCount(), AdvFixtures::kFramesFoundSlow);
+  QVERIFY(fresh.document.ReadFrame(AdvFixtures::kFramesFoundSlow - 1));
+}
+
+void SaveAsTest::sourceItselfIsRefused_data() {
+  QTest::addColumn<bool>("throughLink");
+  QTest::newRow("the file") << false;
+  QTest::newRow("a symbolic link") << true;
+}
+
+void SaveAsTest::sourceItselfIsRefused() {
+  QFETCH(bool, throughLink);
+  const QString folder = Fresh(throughLink ? "self-link" : "self");
+  const QString source = folder + QStringLiteral("/rec.adv");
+  QVERIFY(AdvFixtures::WriteGood(source, 3));
+  QString target = source;
+  if (throughLink) {
+    target = folder + QStringLiteral("/link.adv");
+    QVERIFY(QFile::link(source, target));
+  }
+  const QByteArray before = ReadAll(source);
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(source));
+  const QString title = rig.windowTitle;
+
+  QVERIFY(!rig.SaveAs(target));
+  const auto shown = rig.prompt.OfKind(Kind::kMessageBox);
+  QCOMPARE(shown.size(), size_t{1});
+  QCOMPARE(shown[0].message.text,
+           QStringLiteral("The recording cannot be saved over itself. Please choose a different file name."));
+  QCOMPARE(shown[0].message.caption, QStringLiteral("Error"));
+  QCOMPARE(ReadAll(source), before);
+  QCOMPARE(rig.windowTitle, title);
+  QVERIFY(rig.document.ReadFrame(2));
+}
+
+void SaveAsTest::cancelledSaveLeavesNothing() {
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("five.adv")));
+  QVERIFY(rig.document.ReadFrame(3));
+  const QString title = rig.windowTitle;
+  const QStringList recent = rig.recent.entries();
+  const QString folder = Fresh("cancelled");
+
+  // The user presses Cancel as soon as the progress window lets events in.
+  rig.document.SetSaveProgressDelay(0);
+  int cancelled = 0;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* progress = qobject_cast<QProgressDialog*>(window)) {
+        progress->cancel();
+        ++cancelled;
+      }
+    }
+  });
+  QVERIFY(!rig.SaveAs(folder + QStringLiteral("/copy.adv")));
+  QCOMPARE(cancelled, 1);
+  QVERIFY(FilesIn(folder).isEmpty());
+  QCOMPARE(rig.windowTitle, title);
+  QCOMPARE(rig.recent.entries(), recent);
+  QCOMPARE(rig.document.pathName(), QFileInfo(Path("five.adv")).absoluteFilePath());
+  // Nothing to tell the user, and the player shows the frame it showed.
+  QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).empty());
+  QCOMPARE(rig.document.currentFrameIndex(), 3);
+  QCOMPARE(rig.document.advFile().currentFrame()->pixels[0], AdvFixtures::PixelValue(3, 0, 0));
+}
+
+void SaveAsTest::failedSaveLeavesNothing() {
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("five.adv")));
+  const QString title = rig.windowTitle;
+  const QStringList recent = rig.recent.entries();
+
+  QVERIFY(!rig.SaveAs(Path("no-such-folder/copy.adv")));
+  const auto shown = rig.prompt.OfKind(Kind::kMessageBox);
+  QCOMPARE(shown.size(), size_t{1});
+  QVERIFY2(shown[0].message.text.startsWith(QStringLiteral("Saving the file failed.\nReason: ")),
+           qPrintable(shown[0].message.text));
+  QCOMPARE(shown[0].message.caption, QStringLiteral("Error"));
+  QVERIFY(!QFileInfo::exists(Path("no-such-folder")));
+  QCOMPARE(rig.windowTitle, title);
+  QCOMPARE(rig.recent.entries(), recent);
+  QVERIFY(rig.document.ReadFrame(4));
+}
+
+void SaveAsTest::nothingToSaveWithoutARecording() {
+  Rig rig;
+  const QString folder = Fresh("empty");
+  QVERIFY(!rig.SaveAs(folder + QStringLiteral("/x.adv")));
+  QCOMPARE(rig.prompt.OfKind(Kind::kMessageBox).size(), size_t{1});
+  QVERIFY(FilesIn(folder).isEmpty());
+  QCOMPARE(rig.windowTitle, QStringLiteral("ADV - Tavrin Video Tools"));
+  QVERIFY(rig.recent.entries().isEmpty());
+}
+
+QTEST_MAIN(SaveAsTest)
+#include "SaveAsTest.moc"
