@@ -173,7 +173,7 @@ AdvFileSpec WithCalibration() {
   return description;
 }
 
-// No index table: equal frames for the fast method, varied ones for the slow.
+// No index table: equal raw frames, or coded frames of varied sizes.
 AdvFileSpec WithoutIndex(bool equalFrames) {
   AdvFileSpec description = equalFrames ? Uncompressed16() : Lagarith16Forms();
   description.writeIndex = false;

@@ -4,7 +4,7 @@
 #include <string>
 
 // How to rebuild a missing index table: not at all, by the fast scan that
-// jumps from frame to frame, or by the slow scan of every byte.
+// skips each frame's pixel data, or by the slow scan of every byte.
 enum class Recovery { kNone, kFast, kSlow };
 
 // "fast" or "slow"; empty for any other text.

@@ -308,8 +308,9 @@ INSTANTIATE_TEST_SUITE_P(
                             s.height = 100000;
                           },
                           "1", 11},
+        // An index that cannot fit in the file reads as missing.
         RejectedFrameCase{"FourBillionIndexEntries", [](AdvFileSpec& s) { s.mainIndexCount = 4'000'000'000u; },
-                          "0", 17}),
+                          "0", 10}),
     [](const ::testing::TestParamInfo<RejectedFrameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -160,6 +161,104 @@ TEST_F(RecoverCommandTest, RejectedSourceExitsWith1) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.Json()["result"]["code"], 1);
   EXPECT_FALSE(std::filesystem::exists(fixed_));
+}
+
+// The header's index table offset (after magic, version and rsvd1).
+constexpr size_t kIndexOffsetField = 9;
+
+int64_t StoredIndexOffset(const std::string& bytes) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes.at(kIndexOffsetField + i));
+  return static_cast<int64_t>(value);
+}
+
+void WriteContents(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+// The demo's frames differ in size: compressed pixel data, and status values
+// that only some frames carry. With its index removed, both scans must find
+// all of its 200 frames, in the demo itself and in an uncompressed copy.
+TEST_F(RecoverCommandTest, DemoWithoutItsIndexGivesEveryFrameWithBothScans) {
+  const std::string demo = folder_.Path("demo.adv");
+  const std::string plain = folder_.Path("plain.adv");
+  ASSERT_EQ(Tool({"demo", demo}).exitStatus, 0);
+  const ToolRunner::Output copied = Tool({"recover", demo, "--fast", "-o", plain});
+  ASSERT_EQ(copied.exitStatus, 0) << copied.err;
+
+  for (const std::string& source : {demo, plain}) {
+    std::string bytes = Contents(source);
+    ASSERT_GT(StoredIndexOffset(bytes), 0);
+    std::fill_n(bytes.begin() + kIndexOffsetField, 8, '\0');
+    const std::string noIndex = folder_.Path("noindex.adv");
+    WriteContents(noIndex, bytes);
+    const nlohmann::ordered_json reference = Tool({"info", source}).Json();
+    for (const char* method : {"fast", "slow"}) {
+      SCOPED_TRACE(source + " " + method);
+      const ToolRunner::Output info = Tool({"info", noIndex, "--recover", method});
+      ASSERT_EQ(info.exitStatus, 0) << info.err;
+      const nlohmann::ordered_json json = info.Json();
+      EXPECT_EQ(json["main"]["frame_count"], 200);
+      ASSERT_EQ(json["main_index"].size(), 200u);
+      for (size_t i = 0; i < 200; ++i) {
+        EXPECT_EQ(json["main_index"][i]["offset"], reference["main_index"][i]["offset"]) << i;
+        EXPECT_EQ(json["main_index"][i]["elapsed"], reference["main_index"][i]["elapsed"]) << i;
+      }
+    }
+  }
+}
+
+struct CutPoint {
+  const char* name;
+  // Where the recording of six frames ends.
+  int64_t (*length)(const libtavrinfile::AdvFileImage& image);
+  int framesKept;
+};
+
+// A recording cut inside its index, or inside its last frame, reads as one
+// without an index: the tool offers the rebuild and keeps the whole frames.
+TEST_F(RecoverCommandTest, CutRecordingIsRecoveredByInfoAndRecover) {
+  const CutPoint cuts[] = {
+      {"at the index table", [](const libtavrinfile::AdvFileImage& i) { return i.indexTableOffset; }, 6},
+      {"inside the main entry list", [](const libtavrinfile::AdvFileImage& i) { return i.indexTableOffset + 30; }, 6},
+      {"inside the last frame's pixels", [](const libtavrinfile::AdvFileImage& i) { return i.frameOffsets[5] + 40; },
+       5},
+      {"inside the last frame's status", [](const libtavrinfile::AdvFileImage& i) { return i.indexTableOffset - 2; },
+       5},
+  };
+  const libtavrinfile::AdvFileImage full = AdvFileBuilder::Build(EqualFrames(6, true));
+  for (const CutPoint& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    libtavrinfile::AdvFileImage image = full;
+    image.Truncate(static_cast<size_t>(cut.length(full)));
+    ASSERT_TRUE(image.WriteTo(broken_));
+
+    const ToolRunner::Output plain = Tool({"info", broken_});
+    EXPECT_EQ(plain.exitStatus, 1);
+    EXPECT_EQ(plain.Json()["result"]["code"], 10);
+    EXPECT_EQ(plain.Json()["result"]["message"], "Index tables missing");
+    for (const char* method : {"fast", "slow"}) {
+      const ToolRunner::Output info = Tool({"info", broken_, "--recover", method});
+      ASSERT_EQ(info.exitStatus, 0) << method << info.err;
+      EXPECT_EQ(info.Json()["main"]["frame_count"], cut.framesKept) << method;
+    }
+
+    std::filesystem::remove(fixed_);
+    const ToolRunner::Output run = Tool({"recover", broken_, "--fast", "-o", fixed_});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.Json()["frames_found"], cut.framesKept);
+    // The cut frame is left out by the scan, not found and then failed on.
+    EXPECT_EQ(run.err.find("unreadable"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("is cut short; left out") != std::string::npos, cut.framesKept == 5) << run.err;
+    const nlohmann::ordered_json repaired = Tool({"info", fixed_}).Json();
+    EXPECT_EQ(repaired["result"]["code"], 0);
+    EXPECT_EQ(repaired["main"]["frame_count"], cut.framesKept);
+    const ToolRunner::Output last = Tool({"frame", fixed_, std::to_string(cut.framesKept - 1)});
+    ASSERT_EQ(last.exitStatus, 0) << last.err;
+    EXPECT_EQ(last.Json()["start_timestamp"], 500'000'000'000'000'000 + (cut.framesKept - 1) * 40'000'000LL);
+  }
 }
 
 }  // namespace

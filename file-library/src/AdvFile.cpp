@@ -205,7 +205,7 @@ void CopyPackedByteSamples(uint16_t* dst, const uint16_t* words, uint64_t first,
 }
 
 AdvResult ReadStatusEntries(FileAccess& access, const std::vector<AdvStatusTag>& tags, uint8_t count,
-                            std::vector<AdvStatusEntry>& entries) {
+                            std::vector<AdvStatusEntry>& entries, bool reportBadType = true) {
   for (int i = 0; i < count; ++i) {
     AdvStatusEntry entry;
     entry.tagIndex = access.ReadUInt8();
@@ -219,7 +219,9 @@ AdvResult ReadStatusEntries(FileAccess& access, const std::vector<AdvStatusTag>&
       case 3: entry.integerValue = access.ReadInt64(); break;
       case 4: entry.realValue = access.ReadFloat32(); break;
       case 5: entry.text = access.ReadString(); break;
-      default: std::fputs("fse->statusType out of range\n", stderr); break;
+      default:
+        if (reportBadType) std::fputs("fse->statusType out of range\n", stderr);
+        break;
     }
     if (access.failed()) return AdvResult::kUnexpectedEndOfFile;
     entries.push_back(std::move(entry));
@@ -288,7 +290,17 @@ AdvResult AdvFile::ParseHeader(FileAccess& access) {
   // Without an index table everything above stays filled, so the index can
   // be rebuilt by scanning the frame records.
   if (indexTableOffset == 0) return AdvResult::kIndexTablesMissing;
-  return ReadIndexTable(access);
+  const AdvResult indexResult = ReadIndexTable(access);
+  // An index table that begins at or runs past the end of the file was never
+  // finished (a capture that stopped, a copy that was cut): the frame records
+  // before it can still be found by a scan, exactly as without an index.
+  if (indexResult.code() == AdvResult::kUnexpectedEndOfFile && indexTableOffset > 0) {
+    mainIndex_.clear();
+    calibrationIndex_.clear();
+    mainIndexPosition = calibrationIndexPosition = 0;
+    return AdvResult::kIndexTablesMissing;
+  }
+  return indexResult;
 }
 
 AdvResult AdvFile::ReadStreamHeaders(FileAccess& access) {
@@ -559,11 +571,56 @@ AdvResult AdvFile::DecodeLagarith16(const AdvLayout& layout, const uint8_t* payl
   return AdvResult::kSuccess;
 }
 
+uint32_t AdvFile::LargestDataLength() const {
+  // The writer stores every frame as the full W x H image of 16-bit words,
+  // whatever its layout; a layout's regions may hold more samples than that.
+  const uint64_t imageSamples = uint64_t{width_} * height_;
+  uint64_t samples = imageSamples;
+  for (const AdvLayout& layout : layouts_) {
+    uint64_t regionSamples = 0;
+    for (const AdvRegion& region : layout.regions) {
+      if (region.width > 0 && region.height > 0) {
+        regionSamples += static_cast<uint64_t>(region.width) * static_cast<uint64_t>(region.height);
+      }
+    }
+    samples = std::max(samples, regionSamples);
+  }
+  // Two bytes a sample; a Lagarith16 payload that does not shrink is stored
+  // raw behind an 8-byte marker.
+  constexpr uint64_t kRawMarkerBytes = 8;
+  const uint64_t largest = kDataLengthOverhead + kRawMarkerBytes + 2 * samples;
+  return static_cast<uint32_t>(std::min<uint64_t>(largest, std::numeric_limits<uint32_t>::max()));
+}
+
+bool AdvFile::RecordIsCutShort(FileAccess& access, int64_t frameOffset) {
+  access.clearFailed();
+  uint8_t head[kFrameHeaderBytes];
+  if (!access.Seek(frameOffset) || !access.Read(head, sizeof head)) return true;
+  const uint32_t dataLength = LoadUInt32(head + 21);
+  if (dataLength < kDataLengthOverhead) return false;  // damaged, not cut
+  uint8_t trailer[kFrameTrailerBytes];
+  if (!access.Skip(int64_t{dataLength} - kDataLengthOverhead) || !access.Read(trailer, sizeof trailer)) return true;
+  std::vector<AdvStatusEntry> entries;
+  const AdvResult status = ReadStatusEntries(access, statusTags_, trailer[16], entries, false);
+  return status.code() == AdvResult::kUnexpectedEndOfFile;
+}
+
 AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast) {
   mainIndexPosition = 0;
   calibrationIndexPosition = 0;
   // Recorders write the frame records right after the system metadata table.
-  mainIndex_ = AdvIndexRecovery(recoveryTrace_).Scan(access, systemMetadataOffset, fast);
+  mainIndex_ = AdvIndexRecovery(recoveryTrace_, LargestDataLength()).Scan(access, systemMetadataOffset, fast);
+  // A recording that stopped mid-frame ends in a record that cannot be read;
+  // it is left out rather than offered as a frame that fails on every read.
+  // Anything a scan took from inside that record goes with it.
+  while (!mainIndex_.empty() && RecordIsCutShort(access, mainIndex_.back().frameOffset)) {
+    if (recoveryTrace_ != nullptr) {
+      std::fprintf(recoveryTrace_, "- image # %d at offset = %lld is cut short; left out\n",
+                   static_cast<int>(mainIndex_.size() - 1), static_cast<long long>(mainIndex_.back().frameOffset + 4));
+    }
+    mainIndex_.pop_back();
+  }
+  access.clearFailed();
   mainStream.frameCount = static_cast<uint32_t>(mainIndex_.size());
   return AdvResult::kSuccess;
 }

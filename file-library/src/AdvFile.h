@@ -71,17 +71,22 @@ class AdvFile {
   virtual ~AdvFile();
 
   // Parses everything but the frames. `access` must be open; it is remembered
-  // as the source but not owned.
+  // as the source but not owned. An index table that begins at or runs past
+  // the end of the file reads as missing (code 10), like an offset of 0.
   AdvResult ReadHeader(FileAccess& access);
   // Reads frame `frameIndex` (0-based) of the main stream into a new current
   // frame, which stays current even when the read fails.
   AdvResult ReadFrame(FileAccess& access, int32_t frameIndex);
 
   // Rebuilds the main index of a file whose header parse stopped at code 10
-  // by scanning `access` for frame records (fast: jump by the distance of the
-  // first two frames; slow: examine every byte). Always code 0; the number of
+  // by scanning `access` for frame records (fast: skip each record's pixel
+  // data by its data length; slow: examine every byte). Trailing records cut
+  // short by the end of the file are left out. Always code 0; the number of
   // frames found becomes the frame count.
   AdvResult RecoverIndex(FileAccess& access, bool fast);
+  // Largest data length a frame record of this file's layouts can carry;
+  // the fast recovery does not trust a longer one.
+  uint32_t LargestDataLength() const;
   // Where RecoverIndex writes its progress traces: standard output unless set
   // (null silences them).
   void setRecoveryTrace(std::FILE* trace) { recoveryTrace_ = trace; }
@@ -143,6 +148,8 @@ class AdvFile {
                              std::vector<uint16_t>& pixels, bool pixelsZeroed);
   uint32_t LagarithWordsPerRow(const AdvLayout& layout) const;
   uint8_t* RecordBuffer(uint64_t size);
+  // True when the record at `frameOffset` ends past the end of the file.
+  bool RecordIsCutShort(FileAccess& access, int64_t frameOffset);
 
   uint32_t width_ = 0;
   uint32_t height_ = 0;

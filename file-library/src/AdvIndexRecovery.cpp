@@ -4,16 +4,19 @@
 #include <cinttypes>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "FileAccess.h"
 
 namespace {
 
 // Bytes after a magic that hold the stream id and the start timestamp.
-constexpr int64_t kFieldsAfterMagic = 9;
-// A jump lands this many bytes before the position just after the next
-// expected magic, leaving room for small misalignments.
-constexpr int64_t kJumpLead = 20;
+constexpr size_t kFieldsAfterMagic = 9;
+// Bytes after a magic up to and including the data length: stream id, start
+// timestamp, second timestamp, data length.
+constexpr size_t kRecordHeadAfterMagic = 21;
+// A data length counts the layout number and the frame byte too.
+constexpr uint32_t kDataLengthOverhead = 2;
 constexpr size_t kLargeBlock = size_t{4} << 20;
 constexpr size_t kProbeBlock = 64;
 
@@ -42,9 +45,19 @@ class BlockReader {
   // Position of the next byte to be consumed.
   int64_t position() const { return filePosition_ - static_cast<int64_t>(end_ - cursor_); }
 
-  // Makes at least one unconsumed byte available; false at the end of the file.
-  bool Fill() {
+  // Makes at least one unconsumed byte available; false at the end of the
+  // file. With `skipHoles`, a long search steps over the holes of a sparse
+  // file instead of reading their zeros (see TakeSkippedHole).
+  bool Fill(bool skipHoles = false) {
     if (cursor_ < end_) return true;
+    if (skipHoles && nextRead_ == kLargeBlock) {
+      const int64_t data = access_.NextDataPosition(filePosition_);
+      if (data > filePosition_) {
+        if (!access_.Seek(data)) return false;
+        filePosition_ = data;
+        skippedHole_ = true;
+      }
+    }
     const size_t got = access_.ReadSome(buffer_.get(), nextRead_);
     nextRead_ = std::min(nextRead_ * 16, capacity_);
     cursor_ = 0;
@@ -52,6 +65,9 @@ class BlockReader {
     filePosition_ += static_cast<int64_t>(got);
     return got > 0;
   }
+
+  // True once after a Fill that stepped over a hole.
+  bool TakeSkippedHole() { return std::exchange(skippedHole_, false); }
 
   const uint8_t* data() const { return buffer_.get(); }
   size_t cursor() const { return cursor_; }
@@ -79,6 +95,7 @@ class BlockReader {
   size_t end_ = 0;
   size_t nextRead_;
   int64_t filePosition_ = 0;
+  bool skippedHole_ = false;
 };
 
 // The byte automaton of the magic FF 22 01 EE: a byte that does not continue
@@ -89,7 +106,9 @@ class MagicMatcher {
  public:
   bool FindNext(BlockReader& reader) {
     static constexpr uint8_t kMagic[4] = {0xFF, 0x22, 0x01, 0xEE};
-    while (reader.Fill()) {
+    while (reader.Fill(true)) {
+      // A hole is zeros, and a zero byte breaks any sequence begun.
+      if (reader.TakeSkippedHole()) state_ = 0;
       const uint8_t* data = reader.data();
       size_t i = reader.cursor();
       const size_t end = reader.end();
@@ -131,6 +150,10 @@ int32_t TraceMilliseconds(uint64_t sinceFirst) {
   return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
 }
 
+uint32_t LittleEndianUInt32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24));
+}
+
 int64_t LittleEndianInt64(const uint8_t* p) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
@@ -147,20 +170,13 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
   MagicMatcher matcher;
   if (!reader.Reposition(start)) return entries;
 
-  int64_t firstPosition = 0;
-  int64_t stride = 0;
   int64_t firstTimestamp = 0;
 
   while (matcher.FindNext(reader)) {
     const int64_t p = reader.position();  // just after the magic
-    uint8_t fields[kFieldsAfterMagic];
-    if (!reader.Read(fields, sizeof fields)) break;  // a magic in the last bytes: fields unreadable
+    uint8_t fields[kRecordHeadAfterMagic];
+    if (!reader.Read(fields, kFieldsAfterMagic)) break;  // a magic in the last bytes: fields unreadable
 
-    if (entries.empty()) {
-      firstPosition = p;
-    } else if (entries.size() == 1) {
-      stride = p - firstPosition;
-    }
     if (!entries.empty()) {
       AdvIndexEntry& last = entries.back();
       last.byteCount = static_cast<uint32_t>(p - last.frameOffset - 8);
@@ -182,12 +198,22 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
     entry.frameOffset = p - 4;
     entries.push_back(entry);
 
-    if (fast && stride != 0) {
-      // Frames shorter than the jump's lead would put the target at or before
-      // the magic just found, which the scan would then find forever: such
-      // frames are scanned on without jumping.
-      const int64_t target = p + stride - kJumpLead;
-      if (target > p - 4 && !reader.Reposition(target)) break;
+    if (fast) {
+      // The record states where its pixel data ends: the scan goes on from
+      // there, so neither a frame of another size nor a magic-like run inside
+      // the pixels can mislead it. A length that no frame of this file can
+      // have, or that reaches past the end, is not trusted: the scan then
+      // goes on byte by byte right after the fields, as the slow method does.
+      const size_t rest = kRecordHeadAfterMagic - kFieldsAfterMagic;
+      if (!reader.Read(fields + kFieldsAfterMagic, rest)) {
+        if (!reader.Reposition(p + kFieldsAfterMagic)) break;
+        continue;
+      }
+      const uint32_t dataLength = LittleEndianUInt32(fields + kRecordHeadAfterMagic - 4);
+      const int64_t pixelsEnd = p + kRecordHeadAfterMagic + static_cast<int64_t>(dataLength);
+      const bool plausible = dataLength >= kDataLengthOverhead && dataLength <= largestDataLength_ &&
+                             pixelsEnd <= access.size();
+      if (!reader.Reposition(plausible ? pixelsEnd : p + kFieldsAfterMagic)) break;
     }
   }
 

@@ -1,6 +1,9 @@
 #include "FileAccess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <bit>
@@ -220,6 +223,24 @@ bool FileAccess::Skip(int64_t count) {
     return false;
   }
   return count == 0 || Seek(Tell() + count);
+}
+
+int64_t FileAccess::NextDataPosition(int64_t position) const {
+#if defined(SEEK_DATA) && !defined(_WIN32)
+  if (file_ == nullptr || position < 0 || position >= size_) return position;
+  // Asked on the descriptor, whose offset is put back at once: the stream
+  // keeps its own idea of where the descriptor stands.
+  const int fd = fileno(file_);
+  const off_t saved = ::lseek(fd, 0, SEEK_CUR);
+  if (saved < 0) return position;
+  const off_t data = ::lseek(fd, static_cast<off_t>(position), SEEK_DATA);
+  const int error = errno;
+  if (::lseek(fd, saved, SEEK_SET) != saved) return position;
+  if (data < 0) return error == ENXIO ? size_ : position;  // ENXIO: nothing but a hole up to the end
+  return std::clamp<int64_t>(static_cast<int64_t>(data), position, size_);
+#else
+  return position;
+#endif
 }
 
 uint8_t FileAccess::ReadUInt8() {

@@ -44,6 +44,10 @@ class FileAccess {
   // Reads up to `count` bytes; returns the number read.
   size_t ReadSome(void* buffer, size_t count);
   bool Skip(int64_t count);
+  // The first position at or after `position` that may hold data: past a
+  // hole of a sparse file, which reads as zeros. `position` itself where the
+  // file system cannot tell. Leaves the read position alone.
+  int64_t NextDataPosition(int64_t position) const;
 
   uint8_t ReadUInt8();
   uint16_t ReadUInt16();

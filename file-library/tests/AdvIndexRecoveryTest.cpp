@@ -172,8 +172,8 @@ TEST(AdvIndexRecoveryTest, MagicsAcrossEveryReadBoundaryMatchTheByteAtATimeAutom
 }
 
 TEST(AdvIndexRecoveryTest, FastScanOfRecordsShorterThanTheJumpEndsAndFindsThemAll) {
-  // Magics 13 bytes apart: a jump of one stride back from the lead would land
-  // before the magic just found.
+  // Magics 13 bytes apart: what would be a record's data length lies in the
+  // next record's fields and is not trusted.
   TempDir dir;
   std::vector<uint8_t> bytes(13 * 6, 0);
   for (size_t i = 0; i < 6; ++i) PutMagic(bytes, 13 * i, 0, static_cast<int64_t>(i) * 100);
@@ -242,8 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodCase{"equal_fast", {32, 32, 32}, true, {0, 1, 2}},
                     MethodCase{"shrinking_last_fast", {1000, 1000, 600}, true, {0, 1, 2}},
                     MethodCase{"varying_slow", {1000, 1000, 400, 1000, 1000}, false, {0, 1, 2, 3, 4}},
-                    // After the short third frame the jump lands past the fourth's magic.
-                    MethodCase{"varying_fast_misses", {1000, 1000, 400, 1000, 1000}, true, {0, 1, 2, 4}},
+                    // Lengths beyond a 4 x 4 frame are not trusted: scanned on byte by byte.
+                    MethodCase{"varying_fast", {1000, 1000, 400, 1000, 1000}, true, {0, 1, 2, 3, 4}},
+                    MethodCase{"plausible_varying_fast", {32, 8, 32, 2, 30, 32}, true, {0, 1, 2, 3, 4, 5}},
                     MethodCase{"no_frames_slow", {}, false, {}},
                     MethodCase{"no_frames_fast", {}, true, {}}),
     [](const testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });

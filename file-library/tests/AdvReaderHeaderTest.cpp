@@ -156,17 +156,20 @@ const HeaderFault kHeaderFaults[] = {
     {"NoIndexTable", [](AdvFileSpec& s) { s.writeIndex = false; }, nullptr, 10},
     {"OneIndexStream", [](AdvFileSpec& s) { s.indexStreamCount = 1; }, nullptr, 8},
     {"MetadataCountInMillions", [](AdvFileSpec& s) { s.systemMetadataCount = 4'000'000; }, nullptr, 17},
-    {"MainIndexCountInMillions", [](AdvFileSpec& s) { s.mainIndexCount = 3'000'000; }, nullptr, 17},
-    {"CalibrationIndexCountMax", [](AdvFileSpec& s) { s.calibrationIndexCount = 0xFFFFFFFFu; }, nullptr, 17},
+    // An index table that runs past the end of the file was never finished:
+    // it reads as missing, so that the frames can be found by a scan.
+    {"MainIndexCountInMillions", [](AdvFileSpec& s) { s.mainIndexCount = 3'000'000; }, nullptr, 10},
+    {"CalibrationIndexCountMax", [](AdvFileSpec& s) { s.calibrationIndexCount = 0xFFFFFFFFu; }, nullptr, 10},
     {"ImageSectionPastEnd", [](AdvFileSpec& s) { s.sections[0].offset = int64_t{1} << 40; }, nullptr, 17},
     {"StatusSectionNegative", [](AdvFileSpec& s) { s.sections[1].offset = -5; }, nullptr, 17},
     {"IndexTablePastEnd", nullptr,
-     [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, static_cast<int64_t>(i.bytes.size()) + 100); }, 17},
-    {"IndexTableAtLastByte", nullptr,
-     [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, static_cast<int64_t>(i.bytes.size())); }, 17},
+     [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, static_cast<int64_t>(i.bytes.size()) + 100); }, 10},
+    {"IndexTableAtEndOfFile", nullptr,
+     [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, static_cast<int64_t>(i.bytes.size())); }, 10},
+    {"IndexTableNegative", nullptr, [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, -20); }, 17},
     {"MetadataNegative", nullptr, [](AdvFileImage& i) { i.PatchInt64(kMetadataOffsetField, -1); }, 17},
     {"MainListPastEnd", nullptr,
-     [](AdvFileImage& i) { i.PatchUInt32(i.indexTableOffset + 1, 0x7FFFFFFF); }, 17},
+     [](AdvFileImage& i) { i.PatchUInt32(i.indexTableOffset + 1, 0x7FFFFFFF); }, 10},
     {"CutInsideStreamHeader", nullptr, [](AdvFileImage& i) { i.Truncate(40); }, 17},
     {"CutInsideLayoutTag",
      [](AdvFileSpec& s) { s.layouts[0].tags = {{"SOME-KEY", "SOME-VALUE"}}; },
@@ -284,8 +287,9 @@ TEST_F(HeaderTest, RereadingStartsFromEmptyLists) {
 }
 
 // Cutting the file anywhere before the trailing table (which is not read)
-// leaves a structure short: the magic when fewer than 4 bytes remain,
-// otherwise some later field.
+// leaves a structure short: the magic when fewer than 4 bytes remain, a
+// header table before the frames, or else the index table, which then reads
+// as missing (the frames before the cut can be recovered).
 TEST_F(HeaderTest, EveryTruncationIsRejectedWithoutCrash) {
   AdvFileSpec description = SmallSpec(2);
   description.layouts[0].tags = AdvFileBuilder::RoiTags(std::vector<AdvFileBuilder::Region>{{0, 0, 4, 3}});
@@ -298,7 +302,9 @@ TEST_F(HeaderTest, EveryTruncationIsRejectedWithoutCrash) {
     FileAccess access;
     AdvFile file;
     const int32_t code = Open(cut, access, file).code();
-    const int32_t expected = length < 4 ? 1 : length < static_cast<size_t>(full.trailingTableOffset) ? 17 : 0;
+    const auto framesStart = static_cast<size_t>(full.frameOffsets.front());
+    const auto trailingTable = static_cast<size_t>(full.trailingTableOffset);
+    const int32_t expected = length < 4 ? 1 : length < framesStart ? 17 : length < trailingTable ? 10 : 0;
     ASSERT_EQ(code, expected) << "length " << length;
   }
 }

@@ -34,8 +34,9 @@ TEST_F(HostileFileTest, OneKibFileClaimingHugeFrameAndIndexAllocatesNothingForTh
   AdvFileImage image = AdvFileBuilder::BuildPaddedTo(description, 1024);
   ASSERT_EQ(image.bytes.size(), 1024u);
 
-  // The count is refused against the bytes left, before any entry is reserved.
-  EXPECT_EQ(OpenReader(image).code(), AdvResult::kUnexpectedEndOfFile);
+  // The count is refused against the bytes left, before any entry is
+  // reserved: an index that cannot fit in the file reads as missing.
+  EXPECT_EQ(OpenReader(image).code(), AdvResult::kIndexTablesMissing);
   EXPECT_EQ(file_->mainIndex().capacity(), 0u);
 
   // With the count put right the file opens; the frame is refused before its

@@ -60,6 +60,12 @@ bool AdvFixtures::WriteWithoutIndex(const QString& path) {
   return Write(description, path);
 }
 
+bool AdvFixtures::WriteCutInsideLastFrame(const QString& path) {
+  libtavrinfile::AdvFileImage image = AdvFileBuilder::Build(Recording({"a", "b", "c", "d"}));
+  image.Truncate(static_cast<size_t>(image.frameOffsets.back()) + 40);
+  return image.WriteTo(QFile::encodeName(path).toStdString());
+}
+
 bool AdvFixtures::WriteZeroFramesWithoutIndex(const QString& path) {
   AdvFileSpec description = Recording({});
   description.writeIndex = false;

@@ -15,11 +15,14 @@ class AdvFixtures {
   // 1000 * (f + 1) + 10 * y + x.
   static bool WriteGood(const QString& path, int frames = 3);
   // The same without an index table. Frame 2 carries a shorter status text
-  // than the others, so the fast scan, which jumps by the size of the first
-  // frames, finds 3 of the 4 frames and the slow scan all 4.
+  // than the others: frames of varying size, which both scans find, all 4.
   static bool WriteWithoutIndex(const QString& path);
-  static constexpr int kFramesFoundFast = 3;
+  static constexpr int kFramesFoundFast = 4;
   static constexpr int kFramesFoundSlow = 4;
+  // A recording of 4 frames whose copy stopped inside its last frame: no
+  // index table, and 3 whole frames.
+  static bool WriteCutInsideLastFrame(const QString& path);
+  static constexpr int kFramesOfCutRecording = 3;
   // A valid header with neither frames nor index table.
   static bool WriteZeroFramesWithoutIndex(const QString& path);
   // A valid recording of 3 frames whose frame `damaged` has a broken record.

@@ -1,0 +1,264 @@
+// Index recovery on real recordings: frame records of varying sizes in both
+// encodings, data lengths that cannot be trusted, magic-like bytes inside
+// pixel data, and recordings cut short inside their index or their last frame.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AdvReaderTestSupport.h"
+
+namespace advtest {
+namespace {
+
+constexpr uint32_t kW = 16;
+constexpr uint32_t kH = 8;
+constexpr int64_t kFirstStart = 400'000'000'000'000'000;
+constexpr int64_t kFrameSpacing = 40'000'000;
+// Magic through frame byte; the pixel data follows.
+constexpr int64_t kRecordHead = 27;
+
+std::vector<int64_t> Offsets(const std::vector<AdvIndexEntry>& entries) {
+  std::vector<int64_t> offsets;
+  for (const AdvIndexEntry& e : entries) offsets.push_back(e.frameOffset);
+  return offsets;
+}
+
+// Frame n: 256 >> (n % 6) distinct values, so that coded frames shrink and
+// grow; frame 0 is the least compressible.
+std::vector<uint16_t> FramePixels(int n) {
+  std::vector<uint16_t> pixels(kW * kH);
+  const uint32_t distinct = 256u >> (n % 6);
+  for (uint32_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint16_t>(1000 + ((k * 37) % distinct) * 11 + n);
+  return pixels;
+}
+
+// Status entries present only in some frames, as a camera reports them: a
+// counter always, the cooler power every fifth frame, a note every third,
+// longest in frame 0. Frame sizes therefore vary even without compression.
+std::vector<AdvStatusValueSpec> FrameStatus(int n) {
+  std::vector<AdvStatusValueSpec> status = {AdvStatusValueSpec::Integer(0, 3, 48213 + n)};
+  if (n % 5 == 0) status.push_back(AdvStatusValueSpec::Real(1, 0.5f * static_cast<float>(n)));
+  if (n % 3 == 0) status.push_back(AdvStatusValueSpec::Text(2, std::string(static_cast<size_t>(40 - 3 * (n % 9)), 'g')));
+  return status;
+}
+
+AdvFileSpec VaryingRecording(int frames, bool lagarith16) {
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  if (lagarith16) description.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
+  description.statusTags = {{"FrameId", 3}, {"CoolerPower", 4}, {"Note", 5}};
+  description.systemMetadata = {{"RECORDER", "Tavrin"}};
+  description.writeIndex = false;
+  for (int n = 0; n < frames; ++n) {
+    const std::vector<uint16_t> pixels = FramePixels(n);
+    AdvFrameSpec frame;
+    frame.startTimestamp = kFirstStart + n * kFrameSpacing;
+    frame.midTimestamp = frame.startTimestamp + kFrameSpacing / 2;
+    frame.exposure = static_cast<uint32_t>(kFrameSpacing);
+    frame.payload = lagarith16 ? AdvFileBuilder::Lagarith16Payload(pixels, kW, kH) : AdvFileBuilder::RawPayload16(pixels);
+    frame.status = FrameStatus(n);
+    description.frames.push_back(frame);
+  }
+  return description;
+}
+
+struct EncodingMethod {
+  const char* name;
+  bool lagarith16;
+  bool fast;
+};
+
+class VaryingRecordTest : public AdvReaderFixture, public ::testing::WithParamInterface<EncodingMethod> {};
+
+TEST_P(VaryingRecordTest, EveryRecordIsFoundWithItsFieldsAndReadsBack) {
+  const EncodingMethod& c = GetParam();
+  const int frames = 12;
+  const AdvFileImage image = AdvFileBuilder::Build(VaryingRecording(frames, c.lagarith16));
+  // The fixture is meant to vary: at least three record sizes.
+  std::vector<int64_t> sizes;
+  for (int n = 0; n + 1 < frames; ++n) sizes.push_back(image.frameOffsets[n + 1] - image.frameOffsets[n]);
+  std::sort(sizes.begin(), sizes.end());
+  ASSERT_GE(std::unique(sizes.begin(), sizes.end()) - sizes.begin(), 3);
+
+  ASSERT_EQ(OpenReader(image).code(), AdvResult::kIndexTablesMissing);
+  file_->setRecoveryTrace(nullptr);
+  ASSERT_EQ(file_->RecoverIndex(*access_, c.fast).code(), 0);
+
+  ASSERT_EQ(Offsets(file_->mainIndex()), image.frameOffsets);
+  EXPECT_EQ(file_->frameCount(), static_cast<uint32_t>(frames));
+  for (int n = 0; n < frames; ++n) {
+    SCOPED_TRACE(n);
+    const AdvIndexEntry& entry = file_->mainIndex()[n];
+    EXPECT_EQ(entry.elapsed, n * kFrameSpacing / 100);
+    // Up to the next magic less its 4 bytes, the last one up to the end.
+    const int64_t byteCount = n + 1 < frames ? image.frameOffsets[n + 1] - entry.frameOffset - 4
+                                             : access_->size() - entry.frameOffset;
+    EXPECT_EQ(entry.byteCount, static_cast<uint32_t>(byteCount));
+    ASSERT_EQ(file_->ReadFrame(*access_, n).code(), 0);
+    EXPECT_EQ(file_->currentFrame()->pixels, FramePixels(n));
+    EXPECT_EQ(file_->currentFrame()->statusEntries.size(), FrameStatus(n).size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, VaryingRecordTest,
+                         ::testing::Values(EncodingMethod{"Raw16Fast", false, true},
+                                           EncodingMethod{"Raw16Slow", false, false},
+                                           EncodingMethod{"Lagarith16Fast", true, true},
+                                           EncodingMethod{"Lagarith16Slow", true, false}),
+                         [](const ::testing::TestParamInfo<EncodingMethod>& info) { return info.param.name; });
+
+class RecordScanTest : public AdvReaderFixture {
+ protected:
+  std::vector<int64_t> Recover(const AdvFileImage& image, bool fast) {
+    EXPECT_EQ(OpenReader(image).code(), AdvResult::kIndexTablesMissing);
+    file_->setRecoveryTrace(nullptr);
+    EXPECT_EQ(file_->RecoverIndex(*access_, fast).code(), 0);
+    return Offsets(file_->mainIndex());
+  }
+};
+
+struct LengthCase {
+  const char* name;
+  // The data length written into frame 2, from the largest one the file's
+  // layout allows and the size of one record.
+  uint32_t (*dataLength)(uint32_t largest, uint32_t recordSize);
+};
+
+class ImplausibleLengthTest : public RecordScanTest, public ::testing::WithParamInterface<LengthCase> {};
+
+// A length that no frame can have, or that reaches past the end, is not
+// followed: the fast scan goes on byte by byte and still finds the frames
+// that such a jump would have skipped.
+TEST_P(ImplausibleLengthTest, FastScanGoesOnByteByByte) {
+  AdvFileSpec description = VaryingRecording(6, false);
+  for (AdvFrameSpec& frame : description.frames) frame.status.clear();
+  AdvFileImage image = AdvFileBuilder::Build(description);
+  const auto recordSize = static_cast<uint32_t>(image.frameOffsets[1] - image.frameOffsets[0]);
+  const uint32_t largest = 2 + 8 + 2 * kW * kH;
+  const uint32_t length = GetParam().dataLength(largest, recordSize);
+  image.PatchUInt32(image.frameOffsets[2] + 21, length);
+
+  EXPECT_EQ(Recover(image, true), image.frameOffsets);
+  EXPECT_EQ(file_->LargestDataLength(), largest);
+  EXPECT_EQ(Recover(image, false), image.frameOffsets);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, ImplausibleLengthTest,
+    ::testing::Values(LengthCase{"Zero", [](uint32_t, uint32_t) { return 0u; }},
+                      LengthCase{"One", [](uint32_t, uint32_t) { return 1u; }},
+                      // Would land two records further on.
+                      LengthCase{"AboveTheLargestFrame", [](uint32_t, uint32_t size) { return 3 * size; }},
+                      LengthCase{"JustAboveTheLargestFrame", [](uint32_t largest, uint32_t) { return largest + 1; }},
+                      LengthCase{"PastTheEndOfTheFile", [](uint32_t, uint32_t) { return 0xFFFFFFF0u; }}),
+    [](const ::testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
+
+// Pixel data may hold the magic's bytes. The fast scan steps over a record's
+// pixel data and cannot take them for a frame; the slow scan examines every
+// byte and does take them, offering a frame that cannot be read.
+TEST_F(RecordScanTest, MagicInsidePixelDataIsTakenOnlyByTheSlowScan) {
+  AdvFileSpec description = VaryingRecording(5, false);
+  std::vector<uint8_t>& payload = description.frames[2].payload;
+  std::fill(payload.begin() + 40, payload.begin() + 80, uint8_t{0});
+  const uint8_t magic[4] = {0xFF, 0x22, 0x01, 0xEE};
+  std::copy(magic, magic + 4, payload.begin() + 40);
+  const AdvFileImage image = AdvFileBuilder::Build(description);
+  const int64_t falseMagic = image.frameOffsets[2] + kRecordHead + 40;
+
+  EXPECT_EQ(Recover(image, true), image.frameOffsets);
+  for (int32_t n = 0; n < 5; ++n) EXPECT_EQ(file_->ReadFrame(*access_, n).code(), 0) << n;
+
+  std::vector<int64_t> slowExpected = image.frameOffsets;
+  slowExpected.insert(slowExpected.begin() + 3, falseMagic);
+  EXPECT_EQ(Recover(image, false), slowExpected);
+  // Its fields are pixel bytes (zeros): layout number 0 makes it unreadable.
+  EXPECT_EQ(file_->ReadFrame(*access_, 3).code(), AdvResult::kInvalidFrameLayout);
+  EXPECT_EQ(file_->ReadFrame(*access_, 4).code(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Recordings cut short
+
+struct CutCase {
+  const char* name;
+  // Where the file ends, from the complete image.
+  int64_t (*length)(const AdvFileImage& image);
+  uint32_t framesKept;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class CutRecordingTest : public AdvReaderFixture, public ::testing::WithParamInterface<CutCase> {};
+
+// A capture that stopped, or a copy that was cut, loses its index table and
+// perhaps the end of its last frame. The header reads as "Index tables
+// missing" with everything before the frames in place, and both scans find
+// the frames that are whole; a last frame cut short is left out.
+TEST_P(CutRecordingTest, ReadsAsMissingIndexAndRecoversTheWholeFrames) {
+  const CutCase& c = GetParam();
+  AdvFileSpec description = SmallSpec(5);
+  description.streams[0].value1 = 77;
+  description.imageTags = {{"GAIN", "high"}};
+  const AdvFileImage full = AdvFileBuilder::Build(description);
+  AdvFileImage cut = full;
+  cut.Truncate(static_cast<size_t>(c.length(full)));
+
+  // What the same recording gives when it never had an index.
+  description.writeIndex = false;
+  FileAccess referenceAccess;
+  AdvFile reference;
+  ASSERT_EQ(Open(AdvFileBuilder::Build(description), referenceAccess, reference, "noindex.adv").code(), 10);
+
+  const AdvResult header = OpenReader(cut);
+  ASSERT_EQ(header.code(), AdvResult::kIndexTablesMissing) << header.Message();
+  EXPECT_EQ(file_->indexTableOffset, full.indexTableOffset);  // as stored
+  EXPECT_EQ(file_->systemMetadataOffset, reference.systemMetadataOffset);
+  EXPECT_EQ(file_->mainStream.value1, 77);
+  EXPECT_EQ(file_->frameCount(), reference.frameCount());
+  EXPECT_EQ(file_->width(), reference.width());
+  EXPECT_EQ(file_->height(), reference.height());
+  EXPECT_EQ(file_->layouts().size(), reference.layouts().size());
+  EXPECT_EQ(file_->imageTags().keys, reference.imageTags().keys);
+  EXPECT_EQ(file_->statusTags().size(), reference.statusTags().size());
+  EXPECT_EQ(file_->systemMetadata().keys, reference.systemMetadata().keys);
+  EXPECT_TRUE(file_->mainIndex().empty());
+  EXPECT_TRUE(file_->calibrationIndex().empty());
+  EXPECT_EQ(file_->mainIndexPosition, 0);
+
+  const std::vector<int64_t> kept(full.frameOffsets.begin(), full.frameOffsets.begin() + c.framesKept);
+  for (bool fast : {true, false}) {
+    SCOPED_TRACE(fast ? "fast" : "slow");
+    file_->setRecoveryTrace(nullptr);
+    ASSERT_EQ(file_->RecoverIndex(*access_, fast).code(), 0);
+    EXPECT_EQ(Offsets(file_->mainIndex()), kept);
+    EXPECT_EQ(file_->frameCount(), c.framesKept);
+    for (uint32_t n = 0; n < c.framesKept; ++n) {
+      ASSERT_EQ(file_->ReadFrame(*access_, static_cast<int32_t>(n)).code(), 0) << n;
+      EXPECT_EQ(file_->currentFrame()->startTimestamp, 1'000'000'000LL * n);
+    }
+  }
+}
+
+const CutCase kCutCases[] = {
+    {"AtTheIndexTable", [](const AdvFileImage& i) { return i.indexTableOffset; }, 5},
+    {"AfterTheIndexStreamCount", [](const AdvFileImage& i) { return i.indexTableOffset + 1; }, 5},
+    {"InsideTheMainEntryList", [](const AdvFileImage& i) { return i.indexTableOffset + 9 + 4 + 2 * 20 + 7; }, 5},
+    {"InsideTheCalibrationCount", [](const AdvFileImage& i) { return i.indexTableOffset + 9 + 4 + 5 * 20 + 2; }, 5},
+    {"InsideTheLastStatusText", [](const AdvFileImage& i) { return i.indexTableOffset - 1; }, 4},
+    {"InsideTheLastPixelData", [](const AdvFileImage& i) { return i.frameOffsets[4] + kRecordHead + 5; }, 4},
+    {"InsideTheLastDataLength", [](const AdvFileImage& i) { return i.frameOffsets[4] + 23; }, 4},
+    {"InsideTheLastStartTimestamp", [](const AdvFileImage& i) { return i.frameOffsets[4] + 9; }, 4},
+    {"AtTheLastFrame", [](const AdvFileImage& i) { return i.frameOffsets[4]; }, 4},
+    {"InsideTheFirstFrame", [](const AdvFileImage& i) { return i.frameOffsets[0] + 30; }, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(CutPoints, CutRecordingTest, ::testing::ValuesIn(kCutCases),
+                         [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace advtest
