@@ -11,11 +11,13 @@
 #include "AppIcon.h"
 #include "AppIdentity.h"
 #include "CAboutDlg.h"
+#include "CDlgFrameMarkers.h"
 #include "CMainFrame.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
 #include "CommandIds.h"
 #include "CommandLineInfo.h"
+#include "FrameMarkerService.h"
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
 #include "ProfileSettings.h"
@@ -79,6 +81,19 @@ void COrbicastApp::RegisterCommands() {
   // The document's own commands.
   router_.SetHandler(kFileSave, [this] { document_->DoFileSave(); });
   router_.SetHandler(kFileSaveAs, [this] { document_->DoFileSaveAs(); });
+
+  // Tools.
+  RegisterToolDialog(
+      kFrameMarkers,
+      [this] { return std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_); },
+      [this](QDialog&) { BindMarkerService(); });
+}
+
+void COrbicastApp::BindMarkerService() {
+  // Every time, as the document may hold another file by now.
+  libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
+  markers.SetDrawingProvider(this);
+  markers.SetFile(document_ ? &document_->advFile() : nullptr);
 }
 
 void COrbicastApp::OnFileOpen() {

@@ -209,7 +209,7 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::newRow("Next Pane") << kNextPane << false;
   QTest::newRow("Export") << kExport << false;
   QTest::newRow("Metadata") << kMetadata << false;
-  QTest::newRow("Frame Markers") << kFrameMarkers << false;
+  QTest::newRow("Frame Markers") << kFrameMarkers << true;
   QTest::newRow("Star Tracker") << kStarTracker << false;
 }
 
