@@ -104,6 +104,7 @@ class FrameMarkerDialogsTest : public QObject {
   void detailsShowTheSelectedMarker();
   void detailsHandlersChangeTheMarker();
   void detailsWithoutFileAreDisabled();
+  void tabVisitsTheControlsTopToBottom();
   void rangeEditsStoreAndShowClampedValues_data();
   void rangeEditsStoreAndShowClampedValues();
   void positionEditsTakeTheLeadingNumber_data();
@@ -432,6 +433,26 @@ void FrameMarkerDialogsTest::detailsWithoutFileAreDisabled() {
   QCOMPARE(marker->Opacity(), 50);
   QCOMPARE(marker->FirstFrame(), 5);
   QCOMPARE(QString::fromStdString(marker->Name()), QStringLiteral("New Frame Marker 1"));
+}
+
+void FrameMarkerDialogsTest::tabVisitsTheControlsTopToBottom() {
+  Add();
+  QStringList visited;
+  QWidget* at = dialog_->addButton();
+  for (int step = 0; step < 40 && visited.size() < 12; ++step) {
+    at = at->nextInFocusChain();
+    if (at == dialog_->addButton()) break;
+    if ((at->focusPolicy() & Qt::TabFocus) && at->isVisibleTo(dialog_.get()) && !at->objectName().isEmpty()) {
+      visited << at->objectName();
+    }
+  }
+  QCOMPARE(visited, (QStringList{"nameEdit", "typeCombo", "sizeCombo", "colorCombo", "opacityCombo", "xEdit", "yEdit",
+                                 "linkCheck", "rangeStartEdit", "rangeEndEdit", "deleteButton"}));
+  // Return in an edit neither adds nor deletes a marker.
+  QVERIFY(!dialog_->addButton()->autoDefault());
+  QVERIFY(!Control<QPushButton>("deleteButton").autoDefault());
+  QTest::keyClick(&Control<QLineEdit>("xEdit"), Qt::Key_Return);
+  QCOMPARE(service_->Markers().size(), size_t{1});
 }
 
 void FrameMarkerDialogsTest::rangeEditsStoreAndShowClampedValues_data() {
