@@ -15,12 +15,14 @@
 #include "CDlgMetadata.h"
 #include "CDlgStarTracker.h"
 #include "CDlgExportVideoFile.h"
+#include "CDlgFrameMarkers.h"
 #include "CMainFrame.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
 #include "CommandIds.h"
 #include "CommandLineInfo.h"
 #include "HeadlessPlayerRendering.h"
+#include "FrameMarkerService.h"
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
 #include "NotificationService.h"
@@ -98,6 +100,10 @@ void COrbicastApp::RegisterCommands() {
     return std::make_unique<CDlgStarTracker>(libtavrinfile::TrackerService::Instance(),
                                              libtavrinbase::NotificationService::Instance(), frame_.get());
   });
+  RegisterToolDialog(
+      kFrameMarkers,
+      [this] { return std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_); },
+      [this](QDialog&) { BindMarkerService(); });
   RegisterExportDialog();
 }
 
@@ -127,6 +133,13 @@ void COrbicastApp::RegisterExportDialog() {
 IPlayerRendering& COrbicastApp::playerRendering() {
   if (!standInRendering_) standInRendering_ = std::make_unique<HeadlessPlayerRendering>(*document_);
   return *standInRendering_;
+}
+
+void COrbicastApp::BindMarkerService() {
+  // Every time, as the document may hold another file by now.
+  libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
+  markers.SetDrawingProvider(this);
+  markers.SetFile(document_ ? &document_->advFile() : nullptr);
 }
 
 void COrbicastApp::OnFileOpen() {

@@ -231,7 +231,7 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::newRow("Next Pane") << kNextPane << false;
   QTest::newRow("Export") << kExport << true;
   QTest::newRow("Metadata") << kMetadata << true;
-  QTest::newRow("Frame Markers") << kFrameMarkers << false;
+  QTest::newRow("Frame Markers") << kFrameMarkers << true;
   QTest::newRow("Star Tracker") << kStarTracker << true;
 }
 
