@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AdvFile.h"
+#include "AdvFrame.h"
 #include "FileAccess.h"
 
 namespace libtavrinfile {
@@ -39,7 +40,9 @@ int32_t AdvExportStrategyAdv::OpenTarget() {
 }
 
 int32_t AdvExportStrategyAdv::WriteFrame() {
-  const AdvResult written = Reader()->WriteFrame(*target_);
+  const AdvFrame* frame = ExportedFrame();
+  if (frame == nullptr) return Fail(kFail, "The frame read has no image");
+  const AdvResult written = Reader()->WriteFrame(*target_, *frame);
   if (!written.ok()) return Fail(kFail, "Cannot write to " + TargetPath() + ": " + written.Message());
   return kSuccess;
 }
