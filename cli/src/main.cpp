@@ -84,6 +84,13 @@ int Run(int argc, char** argv) {
                        "avi/mp4: white level of the rendering; ser/fits: the mapping's gain is white - black")
       ->check(WholeNumberCheck::Between(0, 65535));
   exporter->add_flag("--overflow", exportOptions.overflow, "avi/mp4: colour near-saturated pixels as the player does");
+  exporter->add_flag("--skip-damaged", exportOptions.skipDamaged,
+                     "Leave out frames that cannot be read (listed on standard error and in the JSON) "
+                     "instead of failing at the first");
+  // Hidden: 1 reads on the writing thread, to measure what reading ahead gains.
+  exporter->add_option("--threads", exportOptions.threads, "Reading threads (default: one per core)")
+      ->check(CLI::Range(1, 64))
+      ->group("");
 
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
   demo->add_option("OUT", outputPath, "ADV file to write")->required();
