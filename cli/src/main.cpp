@@ -13,6 +13,7 @@
 #include "ExportCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
+#include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 
 namespace {
@@ -79,6 +80,9 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(0, 65535));
   exporter->add_flag("--overflow", exportOptions.overflow, "avi/mp4: colour near-saturated pixels as the player does");
 
+  PhotometryOptions photometryOptions;
+  CLI::App* photometry = PhotometryCommand::AddTo(app, photometryOptions);
+
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
   demo->add_option("OUT", outputPath, "ADV file to write")->required();
 
@@ -117,6 +121,7 @@ int Run(int argc, char** argv) {
     }
     return command.Run(std::cout, std::cerr);
   }
+  if (photometry->parsed()) return PhotometryCommand(photometryOptions).Run(std::cout, std::cerr);
   return DemoCommand(outputPath).Run(std::cout, std::cerr);
 }
 
