@@ -57,7 +57,7 @@ TEST_F(UsageTest, MalformedCommandLinesExitWith2) {
 TEST_F(UsageTest, HelpGoesToStandardOutputWithStatus0) {
   const ToolRunner::Output run = ToolRunner::Run({"--help"}, folder_.Path(""));
   EXPECT_EQ(run.exitStatus, 0);
-  for (const char* command : {"info", "frame", "demo", "recover"}) EXPECT_NE(run.out.find(command), std::string::npos);
+  for (const char* command : {"info", "frame", "demo", "recover", "photometry"}) EXPECT_NE(run.out.find(command), std::string::npos);
 }
 
 }  // namespace
