@@ -13,6 +13,7 @@
 #include "ExportCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
+#include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 #include "TavrinVersion.h"
 #include "WholeNumberCheck.h"
@@ -92,6 +93,9 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 64))
       ->group("");
 
+  PhotometryOptions photometryOptions;
+  CLI::App* photometry = PhotometryCommand::AddTo(app, photometryOptions);
+
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
   demo->add_option("OUT", outputPath, "ADV file to write")->required();
 
@@ -130,6 +134,7 @@ int Run(int argc, char** argv) {
     }
     return command.Run(std::cout, std::cerr);
   }
+  if (photometry->parsed()) return PhotometryCommand(photometryOptions).Run(std::cout, std::cerr);
   return DemoCommand(outputPath).Run(std::cout, std::cerr);
 }
 
