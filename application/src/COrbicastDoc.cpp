@@ -31,6 +31,11 @@ bool COrbicastDoc::OnOpenDocument(const QString& path) {
     return false;
   }
   fileUsable_ = true;
+  if (frameCount() == 0) {
+    // Nothing to show: a recording without frames does not open.
+    DeleteContents();
+    return false;
+  }
   // A damaged first frame is reported but does not keep the rest of the
   // recording from being played.
   ReadFrame(0);

@@ -170,7 +170,9 @@ void COrbicastView::BuildForm() {
   layout_->Add(overflow_, units.Rect(55, 52, 45, 10));
   layout_->Add(histogram_, units.Rect(131, 10, 225, 54), Rule{0, 0, 100, 0});
   layout_->Add(percentile_[0], units.Rect(104, 9, 24, 14));
-  layout_->Add(percentile_[1], units.Rect(104, 23, 24, 14));
+  // The second button is one unit shorter so that it does not reach into
+  // the third (23 + 14 > 36 in the form).
+  layout_->Add(percentile_[1], units.Rect(104, 23, 24, 13));
   layout_->Add(percentile_[2], units.Rect(104, 36, 24, 14));
   layout_->Add(percentile_[3], units.Rect(104, 50, 24, 14));
   layout_->Add(startText_, units.Rect(15, 83, 252, 70));
@@ -209,6 +211,9 @@ void COrbicastView::OnInitialUpdate() {
     display_->stackUnder(startText_);
     WatchChildren();
   }
+  // The resets below render only when they change the picture, and then once.
+  const bool overflowWasOn = overflow_->isChecked();
+  settingUpFrame_ = true;
   if (fitMode_->currentIndex() != CDlgD2d::kAspectFit) {
     fitMode_->setCurrentIndex(CDlgD2d::kAspectFit);  // runs OnFitModeSelected
   } else {
@@ -220,11 +225,17 @@ void COrbicastView::OnInitialUpdate() {
   OnCrosshairClicked();
   overflow_->setChecked(false);
   OnOverflowClicked();
-  // A frame read before the view existed (the open's first frame) is shown
-  // now, as is a first frame that could not be read.
+  settingUpFrame_ = false;
+  // The open's first frame has normally been shown when it was read; one
+  // read before the display existed is shown now, as is a first frame that
+  // could not be read.
   if (document_.hasUsableFile()) {
     if (document_.currentFrame() != nullptr) {
-      OnFrameChanged();
+      if (document_.fileAccess().readPath() != lastFilePath_) {
+        OnFrameChanged();
+      } else if (overflowWasOn) {
+        RenderCurrentFrame();
+      }
     } else {
       TellTrackerTheFrame();
       ShowFrameNumber(document_.currentFrameIndex());
@@ -253,8 +264,6 @@ void COrbicastView::ShowNoFile() {
   if (display_ != nullptr) display_->hide();
   frameInfo_->clear();
   pixelInfo_->clear();
-  // The next file gets its own levels, even one at the same path.
-  lastFilePath_.clear();
   TellTrackerTheFrame();
   player_->control().SetFrameCount(0);
   player_->control().SetPosition(0);
@@ -412,12 +421,13 @@ void COrbicastView::SetPlaybackClock(const IPlaybackClock* clock) { clock_ = clo
 bool COrbicastView::playing() const { return player_->control().playing(); }
 
 void COrbicastView::TogglePlayback() {
-  const libtavrinbase::Rect& button = player_->control().playButton().rect;
-  if (button.width <= 0 || button.height <= 0) {
-    // The strip has not been painted yet and has no button to press.
-    player_->repaint();
-  }
-  player_->control().OnMouseDown(button.x + button.width / 2, button.y + button.height / 2);
+  // A press in the middle of the play button, which the strip lays out from
+  // its height: a c x c square at (c + 36, c / 2) with c = height / 2. The
+  // button is pressed rather than the state set, so that the strip's icon
+  // and state stay one.
+  if (player_->control().playButton().rect.width <= 0) player_->grab();  // lays the strip out
+  const int32_t c = player_->height() / 2;
+  player_->control().OnMouseDown(c + 36 + c / 2, player_->height() / 4 + c / 2);
 }
 
 void COrbicastView::OnPlayStateChanged(bool nowPlaying) {
@@ -449,7 +459,10 @@ void COrbicastView::OnPlaybackTimer() {
 
 bool COrbicastView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    if (HandleKeyDown(static_cast<QKeyEvent&>(*event))) return true;
+    keyTarget_ = watched;
+    const bool consumed = HandleKeyDown(static_cast<QKeyEvent&>(*event));
+    keyTarget_ = nullptr;
+    if (consumed) return true;
   } else if (event->type() == QEvent::Wheel && display_ != nullptr && watched->isWidgetType() &&
              display_->isAncestorOf(static_cast<QWidget*>(watched))) {
     if (HandleWheel(static_cast<QWheelEvent&>(*event))) return true;
@@ -461,13 +474,22 @@ bool COrbicastView::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void COrbicastView::keyPressEvent(QKeyEvent* event) {
+  if (HandleKeyDown(*event)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 bool COrbicastView::OnDisplayKeyDown(const QKeyEvent& event) { return HandleKeyDown(event); }
 
 bool COrbicastView::HandleKeyDown(const QKeyEvent& event) {
   const int key = event.key();
   const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && zoom_->lineEdit() != nullptr &&
-      zoom_->lineEdit()->hasFocus()) {
+  const QLineEdit* zoomEdit = zoom_->lineEdit();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && zoomEdit != nullptr &&
+      (zoomEdit->hasFocus() || keyTarget_ == zoomEdit)) {
     QString text = zoom_->currentText();
     if (!text.endsWith(QLatin1Char('%'))) zoom_->setEditText(text + QLatin1Char('%'));
     zoom_->lineEdit()->selectAll();

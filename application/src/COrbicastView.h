@@ -128,6 +128,7 @@ class COrbicastView : public QWidget,
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool focusNextPrevChild(bool) override { return false; }
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -184,4 +185,6 @@ class COrbicastView : public QWidget,
   // Renders asked for while a new frame is being set up are folded into the
   // one render that follows.
   bool settingUpFrame_ = false;
+  // The child a key press being filtered was sent to.
+  const QObject* keyTarget_ = nullptr;
 };
