@@ -431,7 +431,11 @@ void COrbicastView::TogglePlayback() {
 }
 
 void COrbicastView::OnPlayStateChanged(bool nowPlaying) {
-  if (nowPlaying) StartPlayback();
+  if (nowPlaying) {
+    StartPlayback();
+  } else {
+    playbackTimer_.start(kPlaybackTickMs);
+  }
 }
 
 void COrbicastView::OnSeek(int32_t frameIndex) { GoToFrame(frameIndex); }
@@ -442,6 +446,10 @@ void COrbicastView::StartPlayback() {
   const AdvFrame* frame = document_.currentFrame();
   const int32_t period = frame != nullptr ? PlaybackSchedule::PeriodFromExposure(frame->exposure) : 0;
   schedule_.Start(clock_->NowMilliseconds(), document_.currentFrameIndex(), period);
+  // Ticks at 50 ms would show only four of every five frames at 25 frames
+  // per second; ticking at half the frame period shows them all.
+  const int32_t effective = period > 0 ? period : PlaybackSchedule::kFallbackPeriodMs;
+  playbackTimer_.start(std::clamp(effective / 2, 5, kPlaybackTickMs));
 }
 
 void COrbicastView::OnTick() {
