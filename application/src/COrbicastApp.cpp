@@ -7,7 +7,9 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QLabel>
 #include <QSettings>
+#include <QStatusBar>
 
 #include "AppIcon.h"
 #include "AppIdentity.h"
@@ -58,6 +60,11 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   if (!frame_->Create()) return false;
   view_ = new COrbicastView(*document_, contextMenus_);
   frame_->SetView(view_);
+  // What the view says about the frame and the pixel under the pointer.
+  frame_->statusBar()->addPermanentWidget(view_->pixelInfoLabel());
+  frame_->statusBar()->addPermanentWidget(view_->frameInfoLabel());
+  view_->pixelInfoLabel()->show();
+  view_->frameInfoLabel()->show();
   template_ = std::make_unique<SingleDocTemplate>(*document_, *view_, recentFiles_,
                                                   [this](const QString& title) { frame_->setWindowTitle(title); });
   RegisterCommands();
