@@ -33,8 +33,10 @@ constexpr double kMaxNameShare = 0.6;
 
 std::vector<std::pair<std::string, std::string>> RowsOf(const AdvTagList& list) {
   std::vector<std::pair<std::string, std::string>> rows;
-  rows.reserve(list.keys.size());
-  for (const std::string& key : list.keys) rows.emplace_back(key, list.ValueOf(key));
+  rows.reserve(list.size());
+  // Every entry with its own value, in file order: a key the recorder wrote
+  // twice shows both of its values.
+  for (const AdvTag& tag : list) rows.emplace_back(tag.key, tag.value);
   return rows;
 }
 

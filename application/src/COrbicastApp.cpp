@@ -24,7 +24,6 @@
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
 #include "FrameMarkerService.h"
-#include "HeadlessPlayerRendering.h"
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
 #include "NotificationService.h"
@@ -137,10 +136,7 @@ void COrbicastApp::RegisterExportDialog() {
       });
 }
 
-IPlayerRendering& COrbicastApp::playerRendering() {
-  if (!standInRendering_) standInRendering_ = std::make_unique<HeadlessPlayerRendering>(*document_);
-  return *standInRendering_;
-}
+IPlayerRendering& COrbicastApp::playerRendering() { return *view_; }
 
 void COrbicastApp::BindMarkerService() {
   // Every time, as the document may hold another file by now.

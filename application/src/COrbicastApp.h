@@ -16,7 +16,6 @@
 
 class CMainFrame;
 class COrbicastDoc;
-class HeadlessPlayerRendering;
 class IPlayerRendering;
 class COrbicastView;
 class IUserPrompt;
@@ -89,8 +88,6 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   std::unique_ptr<CMainFrame> frame_;
   COrbicastView* view_ = nullptr;
   std::unique_ptr<SingleDocTemplate> template_;
-  // Renders for the export until the view renders frames itself.
-  std::unique_ptr<HeadlessPlayerRendering> standInRendering_;
   std::map<int, ToolDialog> toolDialogs_;
   MarkerPictureDrawer markerDrawer_;
 };

@@ -679,10 +679,17 @@ class ViewBlender : public MarkerCompositor::IBlender {
 
 void COrbicastView::DrawFrameMarkers(uint32_t* output, int32_t width, int32_t height, bool bottomUp) {
   if (!document_.hasUsableFile()) return;
+  // The frame the reader read last: the one shown, or during an export the
+  // one being exported, so its markers land on the exported picture.
+  const AdvFrame* frame = document_.advFile().currentFrame();
+  const int32_t frameIndex = frame != nullptr ? frame->frameIndex : document_.currentFrameIndex();
   ViewBlender blender(*this);
-  MarkerCompositor::Draw(markers_, tracker_, document_.currentFrameIndex() + 1, output, width, height, bottomUp,
-                         &blender);
+  MarkerCompositor::Draw(markers_, tracker_, frameIndex + 1, output, width, height, bottomUp, &blender);
 }
+
+int32_t COrbicastView::BlackLevel() { return histogram_->control().histogram().BlackLevel(); }
+
+int32_t COrbicastView::WhiteLevel() { return histogram_->control().histogram().WhiteLevel(); }
 
 uint32_t COrbicastView::BlendPixel(uint32_t markerPixel, uint32_t framePixel, int32_t opacity) {
   return MarkerCompositor::BlendPixel(markerPixel, framePixel, opacity);

@@ -16,6 +16,7 @@
 #include "IDocumentView.h"
 #include "IFramePreprocessor.h"
 #include "IPlayerControlsControlCallback.h"
+#include "IPlayerRendering.h"
 #include "NotificationReceiver.h"
 #include "PlaybackClock.h"
 
@@ -49,7 +50,8 @@ class COrbicastView : public QWidget,
                       public IPlayerControlsControlCallback,
                       public libtavrinbase::NotificationReceiver,
                       public ID2dCallback,
-                      public libtavrinfile::IFramePreprocessor {
+                      public libtavrinfile::IFramePreprocessor,
+                      public IPlayerRendering {
   Q_OBJECT
 
  public:
@@ -63,6 +65,12 @@ class COrbicastView : public QWidget,
 
   COrbicastView(COrbicastDoc& document, const ContextMenuManager& contextMenus, QWidget* parent = nullptr);
   ~COrbicastView() override;
+
+  // The export's view of the player: this view's own rendering and the levels
+  // of its histogram.
+  libtavrinfile::IFramePreprocessor& FramePreprocessor() override { return *this; }
+  int32_t BlackLevel() override;
+  int32_t WhiteLevel() override;
 
   // IDocumentView
   void OnInitialUpdate() override;

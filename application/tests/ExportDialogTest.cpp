@@ -30,7 +30,10 @@
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
 #include "CDlgExportVideoFile.h"
+#include "CHistogramControl.h"
 #include "COrbicastApp.h"
+#include "COrbicastView.h"
+#include "Histogram.h"
 #include "COrbicastDoc.h"
 #include "CommandIds.h"
 #include "FileAccess.h"
@@ -681,6 +684,19 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QVERIFY(app.commands().Execute(command_id::kExport));
   QCOMPARE(app.toolDialog(command_id::kExport), dialog);
   QVERIFY(dialog->isVisible());
+
+  // The levels are the player's own: whatever its histogram holds when the
+  // command runs, also after the user picked another preset.
+  libtavrinbase::Histogram& histogram = app.view()->histogramControl()->control().histogram();
+  QCOMPARE(int32_t{dialog->mapOffset()}, histogram.BlackLevel());
+  QCOMPARE(int32_t{dialog->mapOffset()} + int32_t{dialog->mapGain()}, histogram.WhiteLevel());
+  const uint16_t offsetBefore = dialog->mapOffset();
+  histogram.ApplyPercentile(95);
+  QVERIFY(histogram.BlackLevel() != offsetBefore);
+  dialog->hide();
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  QCOMPARE(int32_t{dialog->mapOffset()}, histogram.BlackLevel());
+  QCOMPARE(int32_t{dialog->mapOffset()} + int32_t{dialog->mapGain()}, histogram.WhiteLevel());
 }
 
 QTEST_MAIN(ExportDialogTest)

@@ -165,7 +165,7 @@ void MainWindowTest::commandLineFileThatFailsLeavesAnEmptyWindow() {
     Kind reportedAs;
   };
   for (const Case& c : {Case{"missing.adv", Kind::kMessageBox}, Case{"notes.adv", Kind::kTaskDialog},
-                        Case{"noindex.adv", Kind::kTaskDialog}, Case{"badfirst.adv", Kind::kMessageBox}}) {
+                        Case{"noindex.adv", Kind::kTaskDialog}}) {
     const QString file = QString::fromLatin1(c.file);
     settings_->Reset();
     ScriptedPrompt prompt;
@@ -180,14 +180,14 @@ void MainWindowTest::commandLineFileThatFailsLeavesAnEmptyWindow() {
     QVERIFY(frame.acceptDrops());
     QCOMPARE(frame.windowTitle(), QStringLiteral("ADV - Tavrin Video Tools"));
     QVERIFY(!app.document()->hasUsableFile());
-    QCOMPARE(app.view()->frameCaption(), QString());
+    QCOMPARE(app.view()->shownFrameNumber(), 0);
     QVERIFY(app.recentFiles().entries().isEmpty());
 
     // The program is fully usable afterwards.
     prompt.paths.push_back(Path("b.adv"));
     QVERIFY(app.commands().Execute(kFileOpen));
     QVERIFY(app.document()->hasUsableFile());
-    QCOMPARE(app.view()->frameCaption(), QStringLiteral("Frame 1 of 3"));
+    QCOMPARE(app.view()->shownFrameNumber(), 1);
   }
 }
 

@@ -300,20 +300,14 @@ void MetadataDialogTest::duplicatedKeyShowsEachEntryTheListEnumerates() {
   CDlgMetadata dialog(document);
   dialog.ShowDocumentFile();
 
-  // One row per entry the reader's list enumerates, in file order, each
-  // with the value the list gives for it.
-  const AdvTagList& list = document.advFile().systemMetadata();
-  QStringList expected;
-  for (const std::string& key : list.keys) {
-    expected << QString::fromStdString(key) + QStringLiteral(" = ") + QString::fromStdString(list.ValueOf(key));
-  }
+  // One row per entry, in file order, each with its own value: the second
+  // AUTHOR does not hide the first.
+  const QStringList expected = {QStringLiteral("AUTHOR = first author"), QStringLiteral("OBSERVER = A. Vega"),
+                                QStringLiteral("AUTHOR = second author")};
   QStringList shown;
   const QTreeWidgetItem* system = Group(*dialog.grid(), CDlgMetadata::kSystemMetadataGroup);
   for (int r = 0; r < system->childCount(); ++r) shown << system->child(r)->text(0) + " = " + system->child(r)->text(1);
   QCOMPARE(shown, expected);
-  QCOMPARE(shown.size(), 3);
-  QVERIFY(shown[0].startsWith(QStringLiteral("AUTHOR = ")));
-  QVERIFY(shown[2].startsWith(QStringLiteral("AUTHOR = ")));
 }
 
 void MetadataDialogTest::bytesAboveAsciiAreShownReadably_data() {

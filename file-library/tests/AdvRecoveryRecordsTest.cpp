@@ -223,9 +223,9 @@ TEST_P(CutRecordingTest, ReadsAsMissingIndexAndRecoversTheWholeFrames) {
   EXPECT_EQ(file_->width(), reference.width());
   EXPECT_EQ(file_->height(), reference.height());
   EXPECT_EQ(file_->layouts().size(), reference.layouts().size());
-  EXPECT_EQ(file_->imageTags().keys, reference.imageTags().keys);
+  EXPECT_EQ(file_->imageTags(), reference.imageTags());
   EXPECT_EQ(file_->statusTags().size(), reference.statusTags().size());
-  EXPECT_EQ(file_->systemMetadata().keys, reference.systemMetadata().keys);
+  EXPECT_EQ(file_->systemMetadata(), reference.systemMetadata());
   EXPECT_TRUE(file_->mainIndex().empty());
   EXPECT_TRUE(file_->calibrationIndex().empty());
   EXPECT_EQ(file_->mainIndexPosition, 0);
