@@ -461,11 +461,21 @@ void CDlgExportVideoFile::OnExportTimer() {
   } else if (done < 0) {
     Report(done, QStringLiteral("Continuing the export has failed."), QString::fromUtf8(strategy_->LastErrorText()));
   } else if (done == AdvExportStrategy::kSuccess) {
+    // Once per tick rather than per frame: the progress shows where the
+    // export is whenever the window gets to repaint.
     UpdateControls();
   }
 }
 
-int32_t CDlgExportVideoFile::ExportStep() { return strategy_->ExportNextFrame(); }
+int32_t CDlgExportVideoFile::ExportStep() {
+  tickBudget_.StartTick();
+  for (;;) {
+    const int32_t done = strategy_->ExportNextFrame();
+    // Completion and failure end the tick at once: nothing after a failed
+    // frame is written, and the handler reports exactly that frame.
+    if (done != AdvExportStrategy::kSuccess || !tickBudget_.AnotherFrameFits()) return done;
+  }
+}
 
 bool CDlgExportVideoFile::SourceStillOpen() const {
   // Opening another recording re-points the document's reader; frames of that

@@ -22,8 +22,9 @@ class AdvFixtures {
   static constexpr int kFramesFoundSlow = 4;
   // A valid header with neither frames nor index table.
   static bool WriteZeroFramesWithoutIndex(const QString& path);
-  // A valid recording of 3 frames whose frame `damaged` has a broken record.
-  static bool WriteWithDamagedFrame(const QString& path, int damaged);
+  // A valid recording of `frames` frames whose frame `damaged` (counted
+  // from 0) has a broken record.
+  static bool WriteWithDamagedFrame(const QString& path, int damaged, int frames = 3);
   // A file that is not ADV at all.
   static bool WriteNotAdv(const QString& path);
 
