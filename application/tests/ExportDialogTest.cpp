@@ -190,6 +190,7 @@ class ExportDialogTest : public QObject {
   void percentageOfAOneFrameRange();
   void stopLeavesThePartialTarget_data();
   void stopLeavesThePartialTarget();
+  void stopBeforeTheFirstFrameOfASeriesLeavesNoFile();
   void frameFailureStopsAtThatFrame_data();
   void frameFailureStopsAtThatFrame();
   void exportsEachFormat_data();
@@ -642,6 +643,28 @@ void ExportDialogTest::stopLeavesThePartialTarget() {
   const int last = int(kSerHeader + (written - 1) * kFrameBytes);
   QCOMPARE(uint16_t(uint8_t(ser[last]) | uint8_t(ser[last + 1]) << 8), AdvFixtures::PixelValue(written - 1, 0, 0));
   QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).size() <= 1);  // at most the overwrite question
+}
+
+void ExportDialogTest::stopBeforeTheFirstFrameOfASeriesLeavesNoFile() {
+  // The check of the target does not leave its empty first file behind; the
+  // series gets its files as the frames are written.
+  Rig rig(Path("five.adv"));
+  rig.dialog.SetTickBudget(FramesPerTick(1));
+  rig.Choose(QStringLiteral("FITS Series"));
+  const QString folder = Targets("series-stop");
+  rig.dialog.targetEdit()->setText(folder + QStringLiteral("/s-[FRAMENR].fit"));
+  rig.Start();
+  QVERIFY(rig.dialog.isExporting());
+  rig.dialog.OnStartStop();
+  QVERIFY(!rig.dialog.isExporting());
+  QVERIFY(QDir(folder).isEmpty());
+
+  rig.Start();
+  rig.dialog.OnExportTimer();
+  rig.dialog.OnStartStop();
+  QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"s-00001.fit"});
+  QVERIFY(FitsVerified(folder + QStringLiteral("/s-00001.fit")));
+  QVERIFY(rig.prompt.questions().empty());
 }
 
 void ExportDialogTest::frameFailureStopsAtThatFrame_data() {
