@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -120,12 +121,25 @@ class DialogSide {
     dialog_.SetTickBudget(std::move(budget));
     dialog_.targetEdit()->setText(target);
     prompt_.asked = false;
+    // How long the window would leave a click waiting: the longest time
+    // between two turns of the event loop, seen by a timer that is due on
+    // every turn.
+    QTimer probe;
+    probe.setInterval(0);
+    Clock::time_point lastTurn = Clock::now();
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      const Clock::time_point now = Clock::now();
+      longestWait_ = std::max(longestWait_, now - lastTurn);
+      lastTurn = now;
+    });
+    probe.start();
     return Timed(RUSAGE_SELF, [&] {
       dialog_.OnStartStop();
       if (dialog_.isExporting()) loop_.exec();
       return !prompt_.asked;
     });
   }
+  double longestWaitSeconds() const { return Seconds(longestWait_); }
 
  private:
   RefusingPrompt prompt_;
@@ -134,6 +148,7 @@ class DialogSide {
   AdvFile file_;
   CDlgExportVideoFile dialog_;
   QEventLoop loop_;
+  Clock::duration longestWait_{0};
 };
 
 // The strategy driven in a plain loop, as the command-line tool drives it.
@@ -251,5 +266,7 @@ int main(int argc, char** argv) {
                 side->name, side->wall, dialog.frameCount() / side->wall, side->wall / cli.wall,
                 side->wall / loop.wall, side->cpu, side->cpu / cli.cpu, side->cpu / loop.cpu);
   }
+  std::printf("longest wait of the event loop during the dialog's exports: %.1f ms\n",
+              dialog.longestWaitSeconds() * 1000.0);
   return cli.failed || loop.failed || budgeted.failed || single.failed ? 1 : 0;
 }
