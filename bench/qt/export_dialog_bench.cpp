@@ -116,7 +116,10 @@ class DialogSide {
   uint32_t frameCount() const { return file_.frameCount(); }
 
   // From the click on Start to the export's end.
-  Timing Run(const QString& target, ExportTickBudget budget) {
+  // `probe`: also measure the event loop's longest wait (its timer keeps the
+  // loop turning, which costs processor time while the export sleeps
+  // between ticks, so the one-frame-a-tick runs go without).
+  Timing Run(const QString& target, ExportTickBudget budget, bool probe) {
     QFile::remove(target);
     dialog_.SetTickBudget(std::move(budget));
     dialog_.targetEdit()->setText(target);
@@ -124,15 +127,15 @@ class DialogSide {
     // How long the window would leave a click waiting: the longest time
     // between two turns of the event loop, seen by a timer that is due on
     // every turn.
-    QTimer probe;
-    probe.setInterval(0);
+    QTimer turns;
+    turns.setInterval(0);
     Clock::time_point lastTurn = Clock::now();
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    QObject::connect(&turns, &QTimer::timeout, [&] {
       const Clock::time_point now = Clock::now();
       longestWait_ = std::max(longestWait_, now - lastTurn);
       lastTurn = now;
     });
-    probe.start();
+    if (probe) turns.start();
     return Timed(RUSAGE_SELF, [&] {
       dialog_.OnStartStop();
       if (dialog_.isExporting()) loop_.exec();
@@ -236,7 +239,7 @@ int main(int argc, char** argv) {
   // rotates from round to round.
   const std::function<Timing()> sides[] = {
       [&] { return CliSide(tavrin, recording, target); },
-      [&] { return dialog.Run(target, ExportTickBudget()); },
+      [&] { return dialog.Run(target, ExportTickBudget(), true); },
       [&] { return LoopSide(recording, target); },
   };
   Best* const bests[] = {&cli, &budgeted, &loop};
@@ -249,7 +252,7 @@ int main(int argc, char** argv) {
     }
     // At the timer's pace a long recording takes minutes: once, and only
     // when that stays short.
-    if (run == 0 && slowRunFits) single.Add(dialog.Run(target, oneFrameATick()));
+    if (run == 0 && slowRunFits) single.Add(dialog.Run(target, oneFrameATick(), false));
   }
   std::printf("load after: %s\n", LoadAverage().c_str());
   for (const Best* side : {&cli, &loop, &budgeted, &single}) {
@@ -266,7 +269,7 @@ int main(int argc, char** argv) {
                 side->name, side->wall, dialog.frameCount() / side->wall, side->wall / cli.wall,
                 side->wall / loop.wall, side->cpu, side->cpu / cli.cpu, side->cpu / loop.cpu);
   }
-  std::printf("longest wait of the event loop during the dialog's exports: %.1f ms\n",
+  std::printf("longest wait of the event loop during the dialog's 30 ms exports: %.1f ms\n",
               dialog.longestWaitSeconds() * 1000.0);
   return cli.failed || loop.failed || budgeted.failed || single.failed ? 1 : 0;
 }
