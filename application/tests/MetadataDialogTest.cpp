@@ -304,8 +304,9 @@ void MetadataDialogTest::duplicatedKeyShowsEachEntryTheListEnumerates() {
   // with the value the list gives for it.
   const AdvTagList& list = document.advFile().systemMetadata();
   QStringList expected;
-  for (const std::string& key : list.keys) {
-    expected << QString::fromStdString(key) + QStringLiteral(" = ") + QString::fromStdString(list.ValueOf(key));
+  for (const AdvTag& entry : list) {
+    expected << QString::fromStdString(entry.key) + QStringLiteral(" = ") +
+                    QString::fromStdString(list.ValueOf(entry.key));
   }
   QStringList shown;
   const QTreeWidgetItem* system = Group(*dialog.grid(), CDlgMetadata::kSystemMetadataGroup);
