@@ -323,11 +323,17 @@ void CDlgExportVideoFile::StartExport() {
     if (answer != DialogChoice::kYes) return;
   }
   if (!TargetWritable(checkPath)) return;
-  // An empty file that only the check above created goes again when the
-  // export does not start.
+  // A target that this export creates (not a link the check wrote through)
+  // goes again when the export does not start. The check's empty file goes
+  // at once: the writer then creates its target afresh, as the command-line
+  // tool does. Opening an existing file with truncation makes ext4 write the
+  // whole target back when the writer closes it, which holds the window up
+  // at the end of a long export.
+  const bool freshTarget = !existed && !QFileInfo(checkPath).isSymLink();
   const auto removeCheckFile = [&] {
-    if (!existed) QFile::remove(checkPath);
+    if (freshTarget) QFile::remove(checkPath);
   };
+  removeCheckFile();
 
   uint32_t first = 0;
   uint32_t last = 0;
@@ -461,11 +467,21 @@ void CDlgExportVideoFile::OnExportTimer() {
   } else if (done < 0) {
     Report(done, QStringLiteral("Continuing the export has failed."), QString::fromUtf8(strategy_->LastErrorText()));
   } else if (done == AdvExportStrategy::kSuccess) {
+    // Once per tick rather than per frame: the progress shows where the
+    // export is whenever the window gets to repaint.
     UpdateControls();
   }
 }
 
-int32_t CDlgExportVideoFile::ExportStep() { return strategy_->ExportNextFrame(); }
+int32_t CDlgExportVideoFile::ExportStep() {
+  tickBudget_.StartTick();
+  for (;;) {
+    const int32_t done = strategy_->ExportNextFrame();
+    // Completion and failure end the tick at once: nothing after a failed
+    // frame is written, and the handler reports exactly that frame.
+    if (done != AdvExportStrategy::kSuccess || !tickBudget_.AnotherFrameFits()) return done;
+  }
+}
 
 bool CDlgExportVideoFile::SourceStillOpen() const {
   // Opening another recording re-points the document's reader; frames of that

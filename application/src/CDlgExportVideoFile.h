@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QDialog>
 #include <QString>
 #include <QTimer>
+
+#include "ExportTickBudget.h"
 
 class AdvFile;
 class FileAccess;
@@ -27,7 +30,8 @@ class IFramePreprocessor;
 // SER, a FITS series, MP4 or AVI. Modeless and kept for the program's life;
 // the Export / Convert command sets the pixel mapping from the player's
 // levels and calls Prepare each time it shows the dialog. The export runs on
-// a timer on the user-interface thread, so the player stays usable.
+// a timer on the user-interface thread, so the player stays usable; each
+// tick exports as many frames as fit into its time budget.
 class CDlgExportVideoFile : public QDialog {
   Q_OBJECT
 
@@ -55,6 +59,10 @@ class CDlgExportVideoFile : public QDialog {
   // to start): the export reads through the document's reader, so the
   // document puts its own frame back.
   void SetExportEndedHandler(std::function<void()> handler) { exportEnded_ = std::move(handler); }
+
+  // Replaces the time budget of each timer tick (tests give it a clock of
+  // their own).
+  void SetTickBudget(ExportTickBudget budget) { tickBudget_ = std::move(budget); }
 
   bool isExporting() const { return exporting_; }
   const QTimer& exportTimer() const { return exportTimer_; }
@@ -102,7 +110,9 @@ class CDlgExportVideoFile : public QDialog {
   std::unique_ptr<libtavrinfile::AdvExportStrategy> StrategyFromControls(uint32_t& first, uint32_t& last,
                                                                          int32_t& timeScale);
   void InvalidInput(const QString& text, QWidget* focus);
-  // One timer tick's share of the export.
+  // One timer tick's share of the export: frames until the tick's budget is
+  // used, the range is complete or a frame fails. Returns the result of the
+  // frame exported last.
   int32_t ExportStep();
   bool SourceStillOpen() const;
   void Stop();
@@ -121,6 +131,7 @@ class CDlgExportVideoFile : public QDialog {
   uint16_t mapGain_ = 65535;
   std::function<void()> exportEnded_;
   QTimer exportTimer_;
+  ExportTickBudget tickBudget_;
 
   QLineEdit* source_ = nullptr;
   QPushButton* sourceBrowse_ = nullptr;

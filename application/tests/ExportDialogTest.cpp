@@ -1,10 +1,15 @@
 // The export dialog: preparing it for a recording, the target name as the
 // format changes, every check of Start and its message in order, progress,
 // Stop, real exports of each format driven by the dialog's timer and read
-// back, and what the player shows after an export.
+// back, what the player shows after an export, and how many frames each
+// timer tick exports under its time budget.
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +41,7 @@
 #include "Histogram.h"
 #include "COrbicastDoc.h"
 #include "CommandIds.h"
+#include "ExportTickBudget.h"
 #include "FileAccess.h"
 #include "HeadlessFramePreprocessor.h"
 #include "ProfileSettings.h"
@@ -55,7 +61,22 @@ const QString kBitRateMessage =
 const QString kOverwriteQuestion =
     QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?");
 const QString kNoPercentage = QString(10, QLatin1Char(' '));
+// The account of the damaged frame of frameFailureStopsAtThatFrame: its
+// record does not start with the frame magic.
+const QString kDamagedFrameDetail = QStringLiteral("Cannot read frame 4: Invalid magic number");
 constexpr int kExportTimeoutMs = 60000;
+constexpr qint64 kSerHeader = 178;
+constexpr qint64 kFrameBytes = AdvFixtures::kWidth * AdvFixtures::kHeight * 2;
+
+// A tick budget whose clock moves `stepMs` each time it is read, that is,
+// every frame "takes" stepMs: budgetMs / stepMs frames fit into a tick (at
+// least one).
+ExportTickBudget SteppingBudget(qint64 stepMs, qint64 budgetMs) {
+  const std::chrono::milliseconds step{stepMs};
+  return ExportTickBudget([now = std::chrono::nanoseconds{0}, step]() mutable { return now += step; },
+                          std::chrono::milliseconds{budgetMs});
+}
+ExportTickBudget FramesPerTick(int frames) { return SteppingBudget(1, frames); }
 
 // A recording opened the way the document opens it, with the dialog
 // prepared for it.
@@ -75,6 +96,15 @@ struct Rig {
   // Runs the export on the dialog's own timer until it ends.
   bool RunToEnd() {
     return QTest::qWaitFor([this] { return !dialog.isExporting(); }, kExportTimeoutMs);
+  }
+  // Gives the timer's ticks by hand until the export ends; the number of
+  // ticks it took (-1 when it does not end within `limit`).
+  int TickToEnd(int limit = 100) {
+    for (int ticks = 1; ticks <= limit; ++ticks) {
+      dialog.OnExportTimer();
+      if (!dialog.isExporting()) return ticks;
+    }
+    return -1;
   }
 };
 
@@ -156,8 +186,16 @@ class ExportDialogTest : public QObject {
   void sourceAsTargetIsRefused_data();
   void sourceAsTargetIsRefused();
   void browseAcceptsANewFileName();
+  void tickBudgetCountsFrames_data();
+  void tickBudgetCountsFrames();
+  void percentagesOfAFiveFrameExport_data();
   void percentagesOfAFiveFrameExport();
+  void percentageOfAOneFrameRange();
+  void stopLeavesThePartialTarget_data();
   void stopLeavesThePartialTarget();
+  void stopBeforeTheFirstFrameOfASeriesLeavesNoFile();
+  void frameFailureStopsAtThatFrame_data();
+  void frameFailureStopsAtThatFrame();
   void exportsEachFormat_data();
   void exportsEachFormat();
   void writerFailureIsReportedWithItsText();
@@ -474,47 +512,121 @@ void ExportDialogTest::browseAcceptsANewFileName() {
   QCOMPARE(rig.dialog.targetEdit()->text(), Targets("browse") + QStringLiteral("/star-[FRAMENR].fit"));
 }
 
+void ExportDialogTest::tickBudgetCountsFrames_data() {
+  QTest::addColumn<qint64>("stepMs");
+  QTest::addColumn<qint64>("budgetMs");
+  QTest::addColumn<int>("frames");
+  QTest::newRow("three fit") << qint64{10} << qint64{30} << 3;
+  QTest::newRow("two fit, the third would overrun") << qint64{11} << qint64{30} << 2;
+  QTest::newRow("one fits exactly") << qint64{30} << qint64{30} << 1;
+  // A frame slower than the whole budget still goes out: never zero frames.
+  QTest::newRow("slower than the budget") << qint64{3600000} << qint64{30} << 1;
+}
+
+void ExportDialogTest::tickBudgetCountsFrames() {
+  QFETCH(qint64, stepMs);
+  QFETCH(qint64, budgetMs);
+  QFETCH(int, frames);
+  ExportTickBudget budget = SteppingBudget(stepMs, budgetMs);
+  // The same count in every tick: each tick measures from its own start.
+  for (int tick = 0; tick < 3; ++tick) {
+    budget.StartTick();
+    int exported = 1;
+    while (budget.AnotherFrameFits()) {
+      ++exported;
+      QVERIFY(exported < 1000);
+    }
+    QCOMPARE(exported, frames);
+  }
+  QCOMPARE(ExportTickBudget().budget(), std::chrono::nanoseconds(ExportTickBudget::kDefaultBudget));
+}
+
+void ExportDialogTest::percentagesOfAFiveFrameExport_data() {
+  QTest::addColumn<qint64>("stepMs");
+  QTest::addColumn<qint64>("budgetMs");
+  QTest::addColumn<QStringList>("percentages");  // after each tick, the last one when it has ended
+  QTest::addColumn<QList<int>>("barChanges");    // every value the progress bar took
+  const QStringList oneATick{"25%", "50%", "75%", "100%", "100%", kNoPercentage};
+  const QList<int> oneATickBar{25, 50, 75, 100, 0};
+  // The fifth frame's tick ends with the cap at 100; the sixth finishes the file.
+  QTest::newRow("one a tick") << qint64{1} << qint64{1} << oneATick << oneATickBar;
+  QTest::newRow("frames slower than the budget") << qint64{3600000} << qint64{30} << oneATick << oneATickBar;
+  QTest::newRow("two a tick") << qint64{15} << qint64{30} << QStringList{"50%", "100%", kNoPercentage}
+                              << QList<int>{50, 100, 0};
+  QTest::newRow("three a tick") << qint64{10} << qint64{30} << QStringList{"75%", kNoPercentage}
+                                << QList<int>{75, 0};
+  QTest::newRow("all in one tick") << qint64{1} << qint64{30} << QStringList{kNoPercentage} << QList<int>{};
+}
+
 void ExportDialogTest::percentagesOfAFiveFrameExport() {
+  QFETCH(qint64, stepMs);
+  QFETCH(qint64, budgetMs);
+  QFETCH(QStringList, percentages);
+  QFETCH(QList<int>, barChanges);
   Rig rig(Path("five.adv"));
+  rig.dialog.SetTickBudget(SteppingBudget(stepMs, budgetMs));
   rig.Choose(QStringLiteral("SER"));
-  rig.dialog.targetEdit()->setText(Targets("percent") + QStringLiteral("/five.ser"));
+  const QString target = Targets("percent") + QStringLiteral("/five.ser");
+  rig.dialog.targetEdit()->setText(target);
+  rig.prompt.choices = {DialogChoice::kYes};
   rig.Start();
   QVERIFY(rig.dialog.isExporting());
-  // The ticks are given by hand here, one frame each.
-  QStringList seen{rig.dialog.percentLabel()->text()};
-  QList<int> bar{rig.dialog.progressBar()->value()};
-  for (int tick = 0; tick < 5; ++tick) {
+  QCOMPARE(rig.dialog.percentLabel()->text(), QStringLiteral("0%"));
+  QCOMPARE(rig.dialog.progressBar()->value(), 0);
+
+  // The bar moves once per tick, not once per frame.
+  QList<int> bar;
+  connect(rig.dialog.progressBar(), &QProgressBar::valueChanged, this, [&bar](int value) { bar << value; });
+  QStringList seen;
+  for (int tick = 0; tick < 20 && rig.dialog.isExporting(); ++tick) {
     rig.dialog.OnExportTimer();
     seen << rig.dialog.percentLabel()->text();
-    bar << rig.dialog.progressBar()->value();
   }
-  QCOMPARE(seen, (QStringList{"0%", "25%", "50%", "75%", "100%", "100%"}));
-  QCOMPARE(bar, (QList<int>{0, 25, 50, 75, 100, 100}));
-  QVERIFY(rig.dialog.isExporting());
-  rig.dialog.OnExportTimer();
+  QCOMPARE(seen, percentages);
+  QCOMPARE(bar, barChanges);
   QVERIFY(!rig.dialog.isExporting());
-  QCOMPARE(rig.dialog.percentLabel()->text(), kNoPercentage);
   QCOMPARE(rig.dialog.progressBar()->value(), 0);
   QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Idle"));
   QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
   QVERIFY(!rig.dialog.exportTimer().isActive());
-  QVERIFY(rig.prompt.questions().empty());
+  QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).size() <= 1);  // at most the overwrite question
 
-  // A range of one frame: nothing to divide, done once the frame is out.
+  // Finished: all five frames with the count in the header.
+  const QByteArray ser = ReadAll(target);
+  QCOMPARE(LittleEndian32(ser, 38), uint32_t{5});
+  QVERIFY(ser.size() >= kSerHeader + 5 * kFrameBytes);
+}
+
+void ExportDialogTest::percentageOfAOneFrameRange() {
+  // Nothing to divide: done once the frame is out.
+  Rig rig(Path("five.adv"));
+  rig.dialog.SetTickBudget(FramesPerTick(1));
+  rig.Choose(QStringLiteral("SER"));
+  rig.dialog.targetEdit()->setText(Targets("one") + QStringLiteral("/one.ser"));
   rig.dialog.firstFrameEdit()->setText(QStringLiteral("2"));
   rig.dialog.lastFrameEdit()->setText(QStringLiteral("2"));
-  rig.prompt.choices = {DialogChoice::kYes};
   rig.Start();
   QCOMPARE(rig.dialog.percentLabel()->text(), QStringLiteral("0%"));
   rig.dialog.OnExportTimer();
   QCOMPARE(rig.dialog.percentLabel()->text(), QStringLiteral("100%"));
+  rig.dialog.OnExportTimer();
+  QVERIFY(!rig.dialog.isExporting());
+}
+
+void ExportDialogTest::stopLeavesThePartialTarget_data() {
+  QTest::addColumn<int>("framesPerTick");
+  QTest::newRow("one a tick") << 1;
+  QTest::newRow("two a tick") << 2;
 }
 
 void ExportDialogTest::stopLeavesThePartialTarget() {
+  QFETCH(int, framesPerTick);
   Rig rig(Path("five.adv"));
+  rig.dialog.SetTickBudget(FramesPerTick(framesPerTick));
   rig.Choose(QStringLiteral("SER"));
   const QString target = Targets("stop") + QStringLiteral("/part.ser");
   rig.dialog.targetEdit()->setText(target);
+  rig.prompt.choices = {DialogChoice::kYes};
   rig.Start();
   rig.dialog.OnExportTimer();
   rig.dialog.OnExportTimer();
@@ -522,11 +634,90 @@ void ExportDialogTest::stopLeavesThePartialTarget() {
   QVERIFY(!rig.dialog.isExporting());
   QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Idle"));
   QVERIFY(!rig.dialog.exportTimer().isActive());
-  // The header and the two frames written, without the trailer's count.
-  constexpr qint64 kSerHeader = 178;
-  constexpr qint64 kFrameBytes = AdvFixtures::kWidth * AdvFixtures::kHeight * 2;
-  QCOMPARE(QFileInfo(target).size(), kSerHeader + 2 * kFrameBytes);
+  // A tick that was already due when Stop was clicked exports nothing more.
+  rig.dialog.OnExportTimer();
+
+  // The header and the frames of the two ticks, without the trailer's count.
+  const int written = 2 * framesPerTick;
+  const QByteArray ser = ReadAll(target);
+  QCOMPARE(qint64{ser.size()}, kSerHeader + written * kFrameBytes);
+  QCOMPARE(LittleEndian32(ser, 38), uint32_t{0});
+  // The last frame in the file is the last one exported, pixel (0, 0).
+  const int last = int(kSerHeader + (written - 1) * kFrameBytes);
+  QCOMPARE(uint16_t(uint8_t(ser[last]) | uint8_t(ser[last + 1]) << 8), AdvFixtures::PixelValue(written - 1, 0, 0));
+  QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).size() <= 1);  // at most the overwrite question
+}
+
+void ExportDialogTest::stopBeforeTheFirstFrameOfASeriesLeavesNoFile() {
+  // The check of the target does not leave its empty first file behind; the
+  // series gets its files as the frames are written.
+  Rig rig(Path("five.adv"));
+  rig.dialog.SetTickBudget(FramesPerTick(1));
+  rig.Choose(QStringLiteral("FITS Series"));
+  const QString folder = Targets("series-stop");
+  rig.dialog.targetEdit()->setText(folder + QStringLiteral("/s-[FRAMENR].fit"));
+  rig.Start();
+  QVERIFY(rig.dialog.isExporting());
+  rig.dialog.OnStartStop();
+  QVERIFY(!rig.dialog.isExporting());
+  QVERIFY(QDir(folder).isEmpty());
+
+  rig.Start();
+  rig.dialog.OnExportTimer();
+  rig.dialog.OnStartStop();
+  QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"s-00001.fit"});
+  QVERIFY(FitsVerified(folder + QStringLiteral("/s-00001.fit")));
   QVERIFY(rig.prompt.questions().empty());
+}
+
+void ExportDialogTest::frameFailureStopsAtThatFrame_data() {
+  QTest::addColumn<int>("framesPerTick");
+  QTest::addColumn<int>("ticks");  // until the failure ends the export
+  // Frame 4 of 5 is damaged: it fails as the first frame of its tick, as the
+  // second, and as the fourth.
+  QTest::newRow("one a tick") << 1 << 4;
+  QTest::newRow("two a tick") << 2 << 2;
+  QTest::newRow("three a tick") << 3 << 2;
+  QTest::newRow("all in one tick") << 10 << 1;
+}
+
+void ExportDialogTest::frameFailureStopsAtThatFrame() {
+  QFETCH(int, framesPerTick);
+  QFETCH(int, ticks);
+  constexpr int kDamaged = 3;
+  const QString source = Path(QStringLiteral("damaged-%1.adv").arg(framesPerTick));
+  QVERIFY(AdvFixtures::WriteWithDamagedFrame(source, kDamaged, 5));
+  Rig rig(source);
+  QCOMPARE(rig.dialog.lastFrameEdit()->text(), QStringLiteral("5"));
+  rig.dialog.SetTickBudget(FramesPerTick(framesPerTick));
+  rig.Choose(QStringLiteral("SER"));
+  const QString target = Targets("damaged") + QStringLiteral("/out.ser");
+  rig.dialog.targetEdit()->setText(target);
+  rig.prompt.choices = {DialogChoice::kYes};
+  rig.Start();
+  QVERIFY(rig.dialog.isExporting());
+  rig.prompt.Clear();
+
+  QCOMPARE(rig.TickToEnd(), ticks);
+  const auto shown = rig.prompt.OfKind(Kind::kMessageBox);
+  QCOMPARE(shown.size(), size_t{1});
+  const MessageBoxRequest& report = shown[0].message;
+  QCOMPARE(report.caption, QStringLiteral("Export failed"));
+  QCOMPARE(report.icon, DialogIcon::kError);
+  QCOMPARE(report.owner, DialogOwner::kNone);
+  QCOMPARE(report.text, QStringLiteral("Continuing the export has failed. Error code: 0x80004005\n%1")
+                            .arg(kDamagedFrameDetail));
+  QCOMPARE(rig.dialog.statusLabel()->text(),
+           QStringLiteral("Continuing the export has failed. Error code: 0x80004005 %1").arg(kDamagedFrameDetail));
+  QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
+  QCOMPARE(rig.dialog.percentLabel()->text(), kNoPercentage);
+  QVERIFY(!rig.dialog.exportTimer().isActive());
+
+  // The frames before the damaged one, and nothing after it.
+  const QByteArray ser = ReadAll(target);
+  QCOMPARE(qint64{ser.size()}, kSerHeader + kDamaged * kFrameBytes);
+  const int last = int(kSerHeader + (kDamaged - 1) * kFrameBytes);
+  QCOMPARE(uint16_t(uint8_t(ser[last]) | uint8_t(ser[last + 1]) << 8), AdvFixtures::PixelValue(kDamaged - 1, 0, 0));
 }
 
 void ExportDialogTest::exportsEachFormat_data() {
@@ -605,10 +796,10 @@ void ExportDialogTest::writerFailureIsReportedWithItsText() {
   QCOMPARE(report.icon, DialogIcon::kError);
   QCOMPARE(report.owner, DialogOwner::kNone);
   // The code, then the writer's own account.
-  QCOMPARE(report.text, QStringLiteral("Starting the export failed. Error code: 0x80004005\n"
-                                       "Cannot write the header of /dev/full: Write error"));
-  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Starting the export failed. Error code: 0x80004005 "
-                                                            "Cannot write the header of /dev/full: Write error"));
+  const QString reason = QStringLiteral("Cannot write the header of /dev/full: Write error (%1)")
+                             .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  QCOMPARE(report.text, QStringLiteral("Starting the export failed. Error code: 0x80004005\n") + reason);
+  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Starting the export failed. Error code: 0x80004005 ") + reason);
   QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
   QVERIFY(!rig.dialog.exportTimer().isActive());
 }
@@ -670,6 +861,7 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
     QVERIFY(document.ReadFrame(1));
   }
   // Stopped half way: the same.
+  dialog->SetTickBudget(FramesPerTick(1));
   dialog->formatList()->setCurrentText(QStringLiteral("ADV"));
   prompt.choices = {DialogChoice::kYes};
   dialog->OnStartStop();

@@ -90,8 +90,10 @@ bool AdvFixtures::WriteZeroFramesWithoutIndex(const QString& path) {
   return Write(description, path);
 }
 
-bool AdvFixtures::WriteWithDamagedFrame(const QString& path, int damaged) {
-  libtavrinfile::AdvFileImage image = AdvFileBuilder::Build(Recording({"a", "b", "c"}));
+bool AdvFixtures::WriteWithDamagedFrame(const QString& path, int damaged, int frames) {
+  std::vector<std::string> notes;
+  for (int i = 0; i < frames; ++i) notes.push_back(std::string(1, static_cast<char>('a' + i % 26)));
+  libtavrinfile::AdvFileImage image = AdvFileBuilder::Build(Recording(notes));
   // The frame magic that opens the record.
   image.PatchUInt32(image.frameOffsets.at(static_cast<size_t>(damaged)), 0x12345678);
   return image.WriteTo(QFile::encodeName(path).toStdString());

@@ -26,8 +26,9 @@ class AdvFixtures {
   static constexpr int kFramesOfCutRecording = 3;
   // A valid header with neither frames nor index table.
   static bool WriteZeroFramesWithoutIndex(const QString& path);
-  // A valid recording of 3 frames whose frame `damaged` has a broken record.
-  static bool WriteWithDamagedFrame(const QString& path, int damaged);
+  // A valid recording of `frames` frames whose frame `damaged` (counted
+  // from 0) has a broken record.
+  static bool WriteWithDamagedFrame(const QString& path, int damaged, int frames = 3);
   // A recording of `frames` raw frames of width x height, each exposed
   // `exposureNs`, whose pixel (x, y) of frame f is value(f, x, y).
   using PixelFunction = std::function<uint16_t(int frame, uint32_t x, uint32_t y)>;
