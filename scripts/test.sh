@@ -3,19 +3,42 @@
 #   --sanitize  the same suite built with AddressSanitizer and
 #               UndefinedBehaviorSanitizer in its own folder (build-asan/, or
 #               $TAVRIN_SANITIZE_BUILD_DIR); the first report fails the run.
+#   --tsan      the tests of the code that runs threads (the frame pipeline,
+#               the export through it, the tool's export) built with
+#               ThreadSanitizer in build-tsan/ (or $TAVRIN_TSAN_BUILD_DIR);
+#               any data race report fails the run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 SANITIZE=0
+TSAN=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) SANITIZE=1 ;;
+    --tsan) TSAN=1 ;;
     *)
-      echo "usage: scripts/test.sh [--sanitize]" >&2
+      echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
       exit 2
       ;;
   esac
 done
+
+if [ "$TSAN" -eq 1 ]; then
+  BUILD_DIR="${TAVRIN_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+  "$ROOT/scripts/install-deps.sh"
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TSAN=ON \
+      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >&2
+  fi
+  # Only what the threaded tests need: the desktop program is single-threaded.
+  cmake --build "$BUILD_DIR" --target tavrinfile_tests tavrin_cli_tests >&2
+  # The tool run by the CLI tests inherits these settings: a report ends it
+  # with status 66, which fails the test that ran it.
+  export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
+  "$BUILD_DIR/file-library/tavrinfile_tests" --gtest_filter='FramePipeline*:AdvExportStrategy*:*Export*'
+  "$BUILD_DIR/cli/tavrin_cli_tests" --gtest_filter='ExportCommand*'
+  exit 0
+fi
 
 if [ "$SANITIZE" -eq 1 ]; then
   export TAVRIN_BUILD_DIR="${TAVRIN_SANITIZE_BUILD_DIR:-$ROOT/build-asan}"

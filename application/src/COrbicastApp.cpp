@@ -7,19 +7,23 @@
 #include <QDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QLabel>
 #include <QSettings>
+#include <QStatusBar>
 
 #include "AppIcon.h"
 #include "AppIdentity.h"
 #include "CAboutDlg.h"
+#include "CDlgExportVideoFile.h"
+#include "CDlgFrameMarkers.h"
 #include "CDlgMetadata.h"
 #include "CDlgStarTracker.h"
-#include "CDlgExportVideoFile.h"
 #include "CMainFrame.h"
-#include "COrbicastDoc.h"
-#include "COrbicastView.h"
 #include "CommandIds.h"
 #include "CommandLineInfo.h"
+#include "COrbicastDoc.h"
+#include "COrbicastView.h"
+#include "FrameMarkerService.h"
 #include "HeadlessPlayerRendering.h"
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
@@ -56,6 +60,11 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   if (!frame_->Create()) return false;
   view_ = new COrbicastView(*document_, contextMenus_);
   frame_->SetView(view_);
+  // What the view says about the frame and the pixel under the pointer.
+  frame_->statusBar()->addPermanentWidget(view_->pixelInfoLabel());
+  frame_->statusBar()->addPermanentWidget(view_->frameInfoLabel());
+  view_->pixelInfoLabel()->show();
+  view_->frameInfoLabel()->show();
   template_ = std::make_unique<SingleDocTemplate>(*document_, *view_, recentFiles_,
                                                   [this](const QString& title) { frame_->setWindowTitle(title); });
   RegisterCommands();
@@ -98,6 +107,10 @@ void COrbicastApp::RegisterCommands() {
     return std::make_unique<CDlgStarTracker>(libtavrinfile::TrackerService::Instance(),
                                              libtavrinbase::NotificationService::Instance(), frame_.get());
   });
+  RegisterToolDialog(
+      kFrameMarkers,
+      [this] { return std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_); },
+      [this](QDialog&) { BindMarkerService(); });
   RegisterExportDialog();
 }
 
@@ -127,6 +140,13 @@ void COrbicastApp::RegisterExportDialog() {
 IPlayerRendering& COrbicastApp::playerRendering() {
   if (!standInRendering_) standInRendering_ = std::make_unique<HeadlessPlayerRendering>(*document_);
   return *standInRendering_;
+}
+
+void COrbicastApp::BindMarkerService() {
+  // Every time, as the document may hold another file by now.
+  libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
+  markers.SetDrawingProvider(this);
+  markers.SetFile(document_ ? &document_->advFile() : nullptr);
 }
 
 void COrbicastApp::OnFileOpen() {

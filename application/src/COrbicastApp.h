@@ -70,6 +70,8 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   void OnOpenRecentFile(int index);
   void OnAppAbout();
   void ShowToolDialog(int commandId);
+  // Hands the marker service this drawer and the document's file.
+  void BindMarkerService();
   void SaveRecentFiles() const;
 
   struct ToolDialog {

@@ -36,10 +36,14 @@ bool COrbicastDoc::OnOpenDocument(const QString& path) {
     return false;
   }
   fileUsable_ = true;
-  if (!ReadFrame(0)) {
+  if (frameCount() == 0) {
+    // Nothing to show: a recording without frames does not open.
     DeleteContents();
     return false;
   }
+  // A damaged first frame is reported but does not keep the rest of the
+  // recording from being played.
+  ReadFrame(0);
   return true;
 }
 
@@ -94,19 +98,23 @@ void COrbicastDoc::DeleteContents() {
   if (fileAccess_->isOpen()) fileAccess_->Close();
   fileUsable_ = false;
   currentFrameComplete_ = false;
+  currentFrameError_.clear();
+  currentFrameIndex_ = 0;
   UpdateAllViews();
 }
 
-bool COrbicastDoc::ReadFrame(int32_t frameIndex) {
+bool COrbicastDoc::ReadFrame(int32_t frameIndex, FailureReport report) {
   if (!fileUsable_ || frameIndex < 0 || frameIndex >= frameCount()) return false;
 
   const AdvResult result = advFile_->ReadFrame(*fileAccess_, frameIndex);
   currentFrameComplete_ = result.ok();
+  currentFrameIndex_ = frameIndex;
   if (!result.ok()) {
-    prompt().ShowMessageBox(DocumentMessages::ReadingFrameFailed(result));
+    currentFrameError_ = QString::fromLatin1(result.Message());
+    if (report == FailureReport::kMessageBox) prompt().ShowMessageBox(DocumentMessages::ReadingFrameFailed(result));
     return false;
   }
-  currentFrameIndex_ = frameIndex;
+  currentFrameError_.clear();
   libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);
   return true;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <QString>
+
 #include "Document.h"
 
 class AdvFile;
@@ -15,8 +17,10 @@ class FileAccess;
 // announces "FrameChangeed" on the notification bus.
 //
 // After a failed open or a New the document holds no usable file: frame
-// requests fail quietly until the next successful open. After a failed frame
-// read the reader's frame is incomplete, and currentFrame() withholds it.
+// requests fail quietly until the next successful open. A frame that cannot
+// be read still becomes the current index, so that stepping goes on past a
+// damaged frame; the reader's frame is incomplete then, currentFrame()
+// withholds it and currentFrameError() says why it is missing.
 class COrbicastDoc : public Document {
  public:
   explicit COrbicastDoc(IUserPrompt& prompt);
@@ -33,16 +37,24 @@ class COrbicastDoc : public Document {
   bool OnSaveDocument(const QString& path) override;
   void DeleteContents() override;
 
-  // Reads frame `frameIndex` (from 0) and makes it current. An index outside
-  // the file, or no usable file, fails without a message; a read error is
-  // reported to the user.
-  bool ReadFrame(int32_t frameIndex);
+  enum class FailureReport { kMessageBox, kQuiet };
+  // Reads frame `frameIndex` (from 0) and makes it current; true and
+  // "FrameChangeed" announced when it was read. An index outside the file,
+  // or no usable file, fails without a message and changes nothing. A read
+  // error still makes the index current (with no frame to show) and is
+  // reported to the user unless kQuiet is asked for (playback).
+  bool ReadFrame(int32_t frameIndex, FailureReport report = FailureReport::kMessageBox);
 
   bool hasUsableFile() const { return fileUsable_; }
   // Frames of the usable file, 0 without one.
   int32_t frameCount() const;
-  // Index of the frame read last with success.
+  // Index of the frame asked for last, whether or not it could be read.
   int32_t currentFrameIndex() const { return currentFrameIndex_; }
+  // Why the current frame could not be read; empty when it was.
+  const QString& currentFrameError() const { return currentFrameError_; }
+  // No usable file: a New, or an open that failed after letting go of the
+  // previous file.
+  bool IsEmpty() const override { return !fileUsable_; }
   // The current frame if it was read completely from the usable file.
   const AdvFrame* currentFrame() const;
 
@@ -62,4 +74,5 @@ class COrbicastDoc : public Document {
   bool fileUsable_ = false;
   bool currentFrameComplete_ = false;
   int saveProgressDelayMs_;
+  QString currentFrameError_;
 };

@@ -1,180 +1,737 @@
 #include "COrbicastView.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLinearGradient>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimeZone>
+#include <QWheelEvent>
 
 #include "AdvFile.h"
 #include "AdvFrame.h"
+#include "CD2DControl.h"
+#include "CDlgD2d.h"
+#include "CHistogramControl.h"
 #include "COrbicastDoc.h"
+#include "CPlayerControlsControl.h"
 #include "ContextMenuManager.h"
-#include "FramePreview.h"
+#include "FileAccess.h"
+#include "FrameMarker.h"
+#include "FrameMarkerService.h"
+#include "FrameNumberText.h"
+#include "Histogram.h"
+#include "Log.h"
+#include "MarkerCompositor.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
+#include "OverlayGeometry.h"
+#include "TrackerService.h"
+#include "ZoomText.h"
 
 namespace {
 
-const QColor kBackdrop(0x1d, 0x1f, 0x24);
-const QColor kStripColour(0x2a, 0x2d, 0x33);
-const QColor kTextColour(0xd8, 0xdc, 0xe3);
-const QColor kDimTextColour(0x95, 0x9c, 0xa8);
-constexpr int kInfoStripHeight = 30;
-constexpr int kMargin = 12;
+namespace topic = libtavrinbase;
+
+// The form's dialog units in pixels: a quarter of the dialog font's average
+// character width across, an eighth of its height down. Never smaller than
+// the classic 8-point dialog font gives (1.5 and 1.625 pixels), so that the
+// form keeps its proportions with any font and its texts always fit.
+struct FormUnits {
+  double x;
+  double y;
+  explicit FormUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const double average = metrics.horizontalAdvance(letters) / 52.0;
+    x = std::max(1.5, average / 4.0);
+    y = std::max(1.625, metrics.height() / 8.0);
+  }
+  QRect Rect(int left, int top, int width, int height) const {
+    const int l = int(std::lround(left * x));
+    const int t = int(std::lround(top * y));
+    return QRect(l, t, int(std::lround((left + width) * x)) - l, int(std::lround((top + height) * y)) - t);
+  }
+};
+
+// Form 311 in dialog units.
+constexpr int kFormWidth = 364;
+constexpr int kFormHeight = 298;
 
 // ADV timestamps count nanoseconds from 2010-01-01 00:00:00 UTC.
 QString UtcText(int64_t nanoseconds) {
   static const QDateTime epoch(QDate(2010, 1, 1), QTime(0, 0), QTimeZone::utc());
-  return epoch.addMSecs(nanoseconds / 1'000'000).toString(QStringLiteral("yyyy-MM-dd  HH:mm:ss.zzz 'UTC'"));
+  return epoch.addMSecs(nanoseconds / 1'000'000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'"));
+}
+
+constexpr std::array<int, 8> kZoomSteps = {25, 50, 75, 100, 150, 200, 300, 400};
+
+void SetWhiteText(QLabel* label) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(palette);
 }
 
 }  // namespace
 
 COrbicastView::COrbicastView(COrbicastDoc& document, const ContextMenuManager& contextMenus, QWidget* parent)
-    : QWidget(parent), document_(document), contextMenus_(contextMenus) {
+    : QWidget(parent),
+      document_(document),
+      contextMenus_(contextMenus),
+      markers_(libtavrinfile::FrameMarkerService::Instance()),
+      tracker_(libtavrinfile::TrackerService::Instance()) {
   setFocusPolicy(Qt::StrongFocus);
-  setMinimumSize(320, 240);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  libtavrinbase::NotificationService::Instance().Subscribe(this, libtavrinbase::kTopicFrameChanged);
+  BuildForm();
+  auto& bus = libtavrinbase::NotificationService::Instance();
+  bus.Subscribe(this, topic::kTopicFrameChanged);
+  bus.Subscribe(this, topic::kTopicFrameMarkerDataChanged);
+  bus.Subscribe(this, topic::kTopicTrackerServiceDataChanged);
+  bus.Subscribe(this, topic::kTopicHistogramTransformChanged);
+  // A deleted marker must leave the picture too.
+  bus.Subscribe(this, topic::kTopicFrameMarkerListChanged);
+  playbackTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&playbackTimer_, &QTimer::timeout, this, &COrbicastView::OnTick);
 }
 
-COrbicastView::~COrbicastView() { libtavrinbase::NotificationService::Instance().Unsubscribe(this); }
+COrbicastView::~COrbicastView() {
+  playbackTimer_.stop();
+  libtavrinbase::NotificationService::Instance().Unsubscribe(this);
+  // The tracker must not keep pointing into a frame that goes with us.
+  tracker_.SetFrame(nullptr, 0, 0);
+}
+
+void COrbicastView::BuildForm() {
+  const FormUnits units(font());
+  layout_ = std::make_unique<DynamicLayout>(units.Rect(0, 0, kFormWidth, kFormHeight).size());
+  setMinimumSize(layout_->designSize());
+
+  fitMode_ = new QComboBox(this);
+  fitMode_->addItems({QStringLiteral("Scale to fit"), QStringLiteral("Aspect fit"), QStringLiteral("Aspect scale")});
+  zoom_ = new QComboBox(this);
+  zoom_->setEditable(true);
+  zoom_->setInsertPolicy(QComboBox::NoInsert);
+  zoom_->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
+                   QStringLiteral("200%")});
+  crosshair_ = new QCheckBox(QStringLiteral("Crosshair"), this);
+  overflow_ = new QCheckBox(QStringLiteral("Overflow"), this);
+  const double presets[4] = {100, 99.9, 99, 95};
+  const char* presetTexts[4] = {"100", "99.9", "99", "95"};
+  for (int i = 0; i < 4; ++i) {
+    percentile_[i] = new QPushButton(QString::fromLatin1(presetTexts[i]), this);
+    percentile_[i]->setAutoDefault(false);
+    connect(percentile_[i], &QPushButton::clicked, this, [this, p = presets[i]] { OnPercentileClicked(p); });
+  }
+  histogram_ = new CHistogramControl(this);
+  displayHost_ = new QWidget(this);
+  displayHost_->hide();
+  startText_ = new QLabel(kStartText, this);
+  startText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  startText_->setWordWrap(true);
+  SetWhiteText(startText_);
+  frameNumber_ = new QLineEdit(this);
+  frameCount_ = new QLabel(QStringLiteral("   "), this);
+  SetWhiteText(frameCount_);
+  player_ = new CPlayerControlsControl(this);
+  player_->SetCallback(this);
+  frameProblem_ = new QLabel(this);
+  frameProblem_->setAlignment(Qt::AlignCenter);
+  frameProblem_->setWordWrap(true);
+  SetWhiteText(frameProblem_);
+  frameProblem_->hide();
+  frameInfo_ = new QLabel(this);
+  frameInfo_->hide();
+  pixelInfo_ = new QLabel(this);
+  pixelInfo_->hide();
+
+  // Combo boxes keep their one-line height; the form's 30 units include the
+  // drop-down list.
+  const auto comboRect = [&](int left, int top, int width) {
+    const QRect r = units.Rect(left, top, width, 12);
+    return QRect(r.x(), r.y(), r.width(), fitMode_->sizeHint().height());
+  };
+  using Rule = DynamicLayout::Rule;
+  layout_->Add(player_, units.Rect(90, 264, 274, 34), Rule{0, 100, 100, 0});
+  layout_->Add(displayHost_, units.Rect(0, 68, 363, 195), Rule{0, 0, 100, 100});
+  layout_->Add(frameProblem_, units.Rect(0, 68, 363, 195), Rule{0, 0, 100, 100});
+  layout_->Add(frameNumber_, units.Rect(10, 274, 32, 14), Rule{0, 100, 0, 0});
+  layout_->Add(frameCount_, units.Rect(50, 276, 40, 8), Rule{0, 100, 0, 0});
+  layout_->Add(fitMode_, comboRect(8, 9, 62));
+  layout_->Add(zoom_, comboRect(8, 28, 62));
+  layout_->Add(crosshair_, units.Rect(8, 52, 46, 10));
+  layout_->Add(overflow_, units.Rect(55, 52, 45, 10));
+  layout_->Add(histogram_, units.Rect(131, 10, 225, 54), Rule{0, 0, 100, 0});
+  layout_->Add(percentile_[0], units.Rect(104, 9, 24, 14));
+  // The second button is one unit shorter so that it does not reach into
+  // the third (23 + 14 > 36 in the form).
+  layout_->Add(percentile_[1], units.Rect(104, 23, 24, 13));
+  layout_->Add(percentile_[2], units.Rect(104, 36, 24, 14));
+  layout_->Add(percentile_[3], units.Rect(104, 50, 24, 14));
+  layout_->Add(startText_, units.Rect(15, 83, 252, 70));
+
+  connect(fitMode_, &QComboBox::currentIndexChanged, this, &COrbicastView::OnFitModeSelected);
+  connect(zoom_, &QComboBox::activated, this, &COrbicastView::OnZoomSelected);
+  connect(zoom_, &QComboBox::editTextChanged, this, [this] { ApplyZoomText(); });
+  connect(crosshair_, &QCheckBox::clicked, this, &COrbicastView::OnCrosshairClicked);
+  connect(overflow_, &QCheckBox::clicked, this, &COrbicastView::OnOverflowClicked);
+  // Only what the user types moves the frame; ShowFrameNumber's own text
+  // does not read the frame again.
+  connect(frameNumber_, &QLineEdit::textEdited, this, &COrbicastView::OnFrameNumberEdited);
+  layout_->Apply(size());
+  WatchChildren();
+}
+
+void COrbicastView::WatchChildren() {
+  // Arrow keys must reach the view before a line edit moves its caret, and
+  // the wheel over the picture steps frames.
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------
+// Document
 
 void COrbicastView::OnInitialUpdate() {
-  CopyFromDocument();
-  setFocus();
-}
-
-void COrbicastView::OnUpdate() { CopyFromDocument(); }
-
-void COrbicastView::OnNotification(std::string topic, const void*) {
-  if (topic == libtavrinbase::kTopicFrameChanged) CopyFromDocument();
-}
-
-void COrbicastView::CopyFromDocument() {
-  picture_ = QImage();
-  shownFrameNumber_ = 0;
-  frameCount_ = document_.frameCount();
+  OnUpdate();
+  player_->SetCallback(this);
+  playbackTimer_.start(kPlaybackTickMs);
+  if (display_ == nullptr) {
+    display_ = new CDlgD2d(this);
+    display_->SetCallback(this);
+    display_->control().SetDisplayCallback(this);
+    display_->control().setMouseTracking(true);
+    // The start text stays above the display until a file opens.
+    display_->stackUnder(startText_);
+    WatchChildren();
+  }
+  // The resets below render only when they change the picture, and then once.
+  const bool overflowWasOn = overflow_->isChecked();
+  settingUpFrame_ = true;
+  if (fitMode_->currentIndex() != CDlgD2d::kAspectFit) {
+    fitMode_->setCurrentIndex(CDlgD2d::kAspectFit);  // runs OnFitModeSelected
+  } else {
+    OnFitModeSelected(CDlgD2d::kAspectFit);
+  }
+  zoom_->setEditText(ZoomText::Format(ZoomText::kDefaultPercent));
+  ApplyZoomText();
+  crosshair_->setChecked(false);
+  OnCrosshairClicked();
+  overflow_->setChecked(false);
+  OnOverflowClicked();
+  settingUpFrame_ = false;
+  // The open's first frame has normally been shown when it was read; one
+  // read before the display existed is shown now, as is a first frame that
+  // could not be read.
   if (document_.hasUsableFile()) {
-    shownFrameNumber_ = document_.currentFrameIndex() + 1;
-    if (const AdvFrame* frame = document_.currentFrame()) {
-      picture_ = FramePreview::Render(*frame, document_.advFile().width(), document_.advFile().height());
-      startTimestamp_ = frame->startTimestamp;
-      exposure_ = frame->exposure;
+    if (document_.currentFrame() != nullptr) {
+      if (document_.fileAccess().readPath() != lastFilePath_) {
+        OnFrameChanged();
+      } else if (overflowWasOn) {
+        RenderCurrentFrame();
+      }
+    } else {
+      TellTrackerTheFrame();
+      ShowFrameNumber(document_.currentFrameIndex());
+      ShowFrameProblem(frameProblemText());
     }
   }
   update();
 }
 
-QString COrbicastView::frameCaption() const {
-  if (shownFrameNumber_ == 0) return {};
-  return QStringLiteral("Frame %1 of %2").arg(shownFrameNumber_).arg(frameCount_);
-}
-
-void COrbicastView::StepTo(int64_t frameIndex) {
-  if (!document_.hasUsableFile()) return;
-  const int64_t clamped = std::clamp<int64_t>(frameIndex, 0, std::max(frameCount_ - 1, 0));
-  // A failed read was reported by the document; show that the frame is missing.
-  if (!document_.ReadFrame(static_cast<int32_t>(clamped))) CopyFromDocument();
-}
-
-void COrbicastView::keyPressEvent(QKeyEvent* event) {
-  const int64_t current = document_.currentFrameIndex();
-  switch (event->key()) {
-    case Qt::Key_Right: StepTo(current + 1); break;
-    case Qt::Key_Left: StepTo(current - 1); break;
-    case Qt::Key_PageDown: StepTo(current + 10); break;
-    case Qt::Key_PageUp: StepTo(current - 10); break;
-    case Qt::Key_Home: StepTo(0); break;
-    case Qt::Key_End: StepTo(int64_t{frameCount_} - 1); break;
-    default: QWidget::keyPressEvent(event); return;
+void COrbicastView::OnUpdate() {
+  if (document_.hasUsableFile()) {
+    startText_->hide();
+    frameCount_->setText(QStringLiteral("of %1").arg(document_.frameCount()));
+  } else {
+    ShowNoFile();
   }
-  event->accept();
+  update();
+}
+
+void COrbicastView::ShowNoFile() {
+  startText_->show();
+  startText_->raise();
+  frameCount_->setText(QStringLiteral("   "));
+  frameNumber_->clear();
+  ClearFrameProblem();
+  if (display_ != nullptr) display_->hide();
+  frameInfo_->clear();
+  pixelInfo_->clear();
+  TellTrackerTheFrame();
+  player_->control().SetFrameCount(0);
+  player_->control().SetPosition(0);
+  player_->control().RefreshSlider();
+}
+
+void COrbicastView::OnNotification(std::string topicName, const void*) {
+  if (topicName == topic::kTopicFrameChanged) {
+    OnFrameChanged();
+  } else if (topicName == topic::kTopicHistogramTransformChanged || topicName == topic::kTopicFrameMarkerDataChanged ||
+             topicName == topic::kTopicTrackerServiceDataChanged || topicName == topic::kTopicFrameMarkerListChanged) {
+    RenderCurrentFrame();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Form
+
+QRect COrbicastView::displayHostRect() const { return layout_->RectOf(displayHost_, size()); }
+
+void COrbicastView::PlaceDisplay() {
+  if (display_ != nullptr) display_->LayoutDisplay(displayHostRect());
+}
+
+void COrbicastView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layout_->Apply(size());
+  PlaceDisplay();
+}
+
+void COrbicastView::paintEvent(QPaintEvent*) {
+  // From the top of the picture area down the form is black, so the picture
+  // and the white labels below it sit on black.
+  QPainter painter(this);
+  const int top = displayHostRect().top();
+  painter.fillRect(QRect(0, top, width(), height() - top), Qt::black);
 }
 
 void COrbicastView::contextMenuEvent(QContextMenuEvent* event) {
   contextMenus_.ShowPopupMenu(QStringLiteral("Edit"), event->globalPos());
 }
 
-void COrbicastView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), kBackdrop);
-  if (shownFrameNumber_ == 0) {
-    PaintStartText(painter, rect());
+void COrbicastView::mouseReleaseEvent(QMouseEvent* event) {
+  // The context menu comes with the right button's release (contextMenuEvent).
+  QWidget::mouseReleaseEvent(event);
+}
+
+void COrbicastView::OnFitModeSelected(int index) {
+  if (display_ != nullptr) {
+    display_->SetScaleMode(index);
+    PlaceDisplay();
+  }
+  zoom_->setEnabled(index == CDlgD2d::kAspectScale);
+}
+
+void COrbicastView::OnZoomSelected(int index) {
+  zoom_->setEditText(zoom_->itemText(index));
+  ApplyZoomText();
+}
+
+void COrbicastView::ApplyZoomText() {
+  const std::optional<ZoomText::Result> zoom = ZoomText::Parse(zoom_->currentText());
+  if (!zoom) return;
+  if (zoom->replaced) zoom_->setEditText(ZoomText::Format(zoom->percent));
+  if (display_ == nullptr) return;
+  const double factor = zoom->percent * 0.01;
+  if (display_->GetZoom() != factor) {
+    display_->SetZoom(factor);
+    PlaceDisplay();
+  }
+}
+
+void COrbicastView::StepZoom(int steps) {
+  const int current = display_ != nullptr ? int(std::lround(display_->GetZoom() * 100)) : 100;
+  auto next = std::lower_bound(kZoomSteps.begin(), kZoomSteps.end(), current);
+  int index = int(next - kZoomSteps.begin());
+  if (steps < 0 && (next == kZoomSteps.end() || *next >= current)) index -= 1;
+  if (steps > 0 && next != kZoomSteps.end() && *next == current) index += 1;
+  index = std::clamp(index, 0, int(kZoomSteps.size()) - 1);
+  if (fitMode_->currentIndex() != CDlgD2d::kAspectScale) fitMode_->setCurrentIndex(CDlgD2d::kAspectScale);
+  zoom_->setEditText(ZoomText::Format(kZoomSteps[index]));
+  ApplyZoomText();
+}
+
+void COrbicastView::OnCrosshairClicked() {
+  const bool on = crosshair_->isChecked();
+  libtavrinbase::Log(on ? "I OrbicastView: show crosshair overlay: 1" : "I OrbicastView: show crosshair overlay: 0");
+  if (display_ != nullptr) {
+    display_->SetCrosshair(on ? 1 : 0);
+    display_->Redraw();
+  }
+}
+
+void COrbicastView::OnOverflowClicked() {
+  libtavrinbase::Log(overflow_->isChecked() ? "I OrbicastView: show pixel overflow: 1"
+                                            : "I OrbicastView: show pixel overflow: 0");
+  RenderCurrentFrame();
+}
+
+void COrbicastView::OnPercentileClicked(double percent) {
+  histogram_->control().histogram().ApplyPercentile(percent);
+  histogram_->control().MarkDirty();
+  histogram_->update();
+  histogram_->PublishTransformChanged();
+}
+
+void COrbicastView::OnFrameNumberEdited(const QString& text) {
+  const std::optional<int> number = FrameNumberText::Parse(text);
+  if (number && *number > INT32_MIN) GoToFrame(*number - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Navigation and playback
+
+void COrbicastView::GoToFrame(int32_t frameIndex) {
+  if (!document_.hasUsableFile() || frameIndex < 0 || frameIndex >= document_.frameCount()) return;
+  const bool read = document_.ReadFrame(frameIndex, playing() ? COrbicastDoc::FailureReport::kQuiet
+                                                              : COrbicastDoc::FailureReport::kMessageBox);
+  if (!read) {
+    // Nothing may look at the half-read frame: not the tracker, not the
+    // rendering. The frame's place says what went wrong instead.
+    TellTrackerTheFrame();
+    ShowFrameProblem(frameProblemText());
+    frameInfo_->clear();
+  }
+  ShowFrameNumber(frameIndex);
+  PlayerControlsUiControl& strip = player_->control();
+  if (strip.position() != frameIndex || strip.frameCount() != document_.frameCount()) {
+    strip.SetFrameCount(document_.frameCount());
+    strip.SetPosition(frameIndex);
+    strip.RefreshSlider();
+  }
+}
+
+void COrbicastView::ShowFrameNumber(int32_t frameIndex) {
+  const QString text = QString::number(int64_t{frameIndex} + 1);
+  if (frameNumber_->text() == text) return;
+  frameNumber_->setText(text);
+  frameNumber_->selectAll();
+}
+
+int32_t COrbicastView::shownFrameNumber() const {
+  return document_.hasUsableFile() ? document_.currentFrameIndex() + 1 : 0;
+}
+
+QString COrbicastView::frameProblemText() const {
+  if (!document_.hasUsableFile() || document_.currentFrame() != nullptr) return {};
+  return QStringLiteral("Frame %1 could not be read: %2")
+      .arg(document_.currentFrameIndex() + 1)
+      .arg(document_.currentFrameError());
+}
+
+void COrbicastView::SetPlaybackClock(const IPlaybackClock* clock) { clock_ = clock != nullptr ? clock : &steadyClock_; }
+
+bool COrbicastView::playing() const { return player_->control().playing(); }
+
+void COrbicastView::TogglePlayback() {
+  // A press in the middle of the play button, which the strip lays out from
+  // its height: a c x c square at (c + 36, c / 2) with c = height / 2. The
+  // button is pressed rather than the state set, so that the strip's icon
+  // and state stay one.
+  if (player_->control().playButton().rect.width <= 0) player_->grab();  // lays the strip out
+  const int32_t c = player_->height() / 2;
+  player_->control().OnMouseDown(c + 36 + c / 2, player_->height() / 4 + c / 2);
+}
+
+void COrbicastView::OnPlayStateChanged(bool nowPlaying) {
+  if (nowPlaying) {
+    StartPlayback();
+  } else {
+    playbackTimer_.start(kPlaybackTickMs);
+  }
+}
+
+void COrbicastView::OnSeek(int32_t frameIndex) { GoToFrame(frameIndex); }
+
+void COrbicastView::StartPlayback() {
+  if (!document_.hasUsableFile()) return;
+  // The period comes from a frame that was read; without one, the fallback.
+  const AdvFrame* frame = document_.currentFrame();
+  const int32_t period = frame != nullptr ? PlaybackSchedule::PeriodFromExposure(frame->exposure) : 0;
+  schedule_.Start(clock_->NowMilliseconds(), document_.currentFrameIndex(), period);
+  // Ticks at 50 ms would show only four of every five frames at 25 frames
+  // per second; ticking at half the frame period shows them all.
+  const int32_t effective = period > 0 ? period : PlaybackSchedule::kFallbackPeriodMs;
+  playbackTimer_.start(std::clamp(effective / 2, 5, kPlaybackTickMs));
+}
+
+void COrbicastView::OnTick() {
+  if (playing()) OnPlaybackTimer();
+}
+
+void COrbicastView::OnPlaybackTimer() {
+  if (!document_.hasUsableFile()) return;
+  const int32_t target = schedule_.Target(clock_->NowMilliseconds(), document_.frameCount());
+  if (target != document_.currentFrameIndex()) GoToFrame(target);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard and pointer
+
+bool COrbicastView::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    keyTarget_ = watched;
+    const bool consumed = HandleKeyDown(static_cast<QKeyEvent&>(*event));
+    keyTarget_ = nullptr;
+    if (consumed) return true;
+  } else if (event->type() == QEvent::Wheel && display_ != nullptr && watched->isWidgetType() &&
+             display_->isAncestorOf(static_cast<QWidget*>(watched))) {
+    if (HandleWheel(static_cast<QWheelEvent&>(*event))) return true;
+  } else if (event->type() == QEvent::MouseMove && display_ != nullptr && watched == &display_->control()) {
+    ShowPixelUnder(static_cast<QMouseEvent*>(event)->position().toPoint());
+  } else if (event->type() == QEvent::Leave && display_ != nullptr && watched == &display_->control()) {
+    pixelInfo_->clear();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void COrbicastView::keyPressEvent(QKeyEvent* event) {
+  if (HandleKeyDown(*event)) {
+    event->accept();
     return;
   }
-  const QRect strip(0, height() - kInfoStripHeight, width(), kInfoStripHeight);
-  PaintFrame(painter, rect().adjusted(kMargin, kMargin, -kMargin, -kInfoStripHeight - kMargin));
-  PaintInfoStrip(painter, strip);
+  QWidget::keyPressEvent(event);
 }
 
-void COrbicastView::PaintStartText(QPainter& painter, const QRect& area) {
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QIcon icon = windowIcon();
-  const int iconSize = 96;
-  const QStringList lines = kStartText.split('\n');
+bool COrbicastView::OnDisplayKeyDown(const QKeyEvent& event) { return HandleKeyDown(event); }
 
-  QFont titleFont = font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
-  titleFont.setWeight(QFont::DemiBold);
-  const QFontMetrics titleMetrics(titleFont);
-  const QFontMetrics bodyMetrics(font());
-  const int bodyHeight = static_cast<int>(lines.size() - 2) * (bodyMetrics.lineSpacing() + 4);
-  const int total = iconSize + 24 + titleMetrics.height() + 18 + bodyHeight;
-  int y = area.center().y() - total / 2;
-
-  if (!icon.isNull()) {
-    icon.paint(&painter, QRect(area.center().x() - iconSize / 2, y, iconSize, iconSize));
+bool COrbicastView::HandleKeyDown(const QKeyEvent& event) {
+  const int key = event.key();
+  const bool shift = event.modifiers().testFlag(Qt::ShiftModifier);
+  const QLineEdit* zoomEdit = zoom_->lineEdit();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && zoomEdit != nullptr &&
+      (zoomEdit->hasFocus() || keyTarget_ == zoomEdit)) {
+    QString text = zoom_->currentText();
+    if (!text.endsWith(QLatin1Char('%'))) zoom_->setEditText(text + QLatin1Char('%'));
+    zoom_->lineEdit()->selectAll();
+    ApplyZoomText();
+    return true;
   }
-  y += iconSize + 24;
-  painter.setFont(titleFont);
-  painter.setPen(kTextColour);
-  painter.drawText(QRect(area.left(), y, area.width(), titleMetrics.height()), Qt::AlignHCenter, lines.value(0));
-  y += titleMetrics.height() + 18;
-  painter.setFont(font());
-  painter.setPen(kDimTextColour);
-  for (int i = 2; i < lines.size(); ++i) {
-    painter.drawText(QRect(area.left(), y, area.width(), bodyMetrics.lineSpacing()), Qt::AlignHCenter, lines[i]);
-    y += bodyMetrics.lineSpacing() + 4;
+  const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+  if (shift) {
+    if (!arrow) return false;
+    NudgeSelectedMarker(key);
+    return true;
+  }
+  switch (key) {
+    case Qt::Key_Right:
+      GoToFrame(document_.currentFrameIndex() + 1);
+      return true;
+    case Qt::Key_Left:
+      GoToFrame(document_.currentFrameIndex() - 1);
+      return true;
+    case Qt::Key_Space:
+      if (document_.hasUsableFile()) TogglePlayback();
+      return true;
+    default:
+      return false;
   }
 }
 
-void COrbicastView::PaintFrame(QPainter& painter, const QRect& area) {
-  if (picture_.isNull()) {
-    painter.setPen(kDimTextColour);
-    painter.drawText(area, Qt::AlignCenter, QStringLiteral("Frame %1 could not be read.").arg(shownFrameNumber_));
+void COrbicastView::NudgeSelectedMarker(int key) {
+  libtavrinfile::FrameMarker* marker = markers_.Selected();
+  if (marker == nullptr || !document_.hasUsableFile()) return;
+  const int32_t frameNumber = document_.currentFrameIndex() + 1;
+  const libtavrinfile::FramePosition at = marker->PositionAt(frameNumber);
+  const OverlayGeometry::Nudge direction = key == Qt::Key_Left    ? OverlayGeometry::Nudge::kLeft
+                                           : key == Qt::Key_Up    ? OverlayGeometry::Nudge::kUp
+                                           : key == Qt::Key_Right ? OverlayGeometry::Nudge::kRight
+                                                                  : OverlayGeometry::Nudge::kDown;
+  const QPoint moved = OverlayGeometry::Nudged(QPoint(at.x, at.y), direction,
+                                               static_cast<int32_t>(document_.advFile().width()),
+                                               static_cast<int32_t>(document_.advFile().height()));
+  marker->SetPosition(frameNumber, document_.frameCount(), moved.x(), moved.y());
+}
+
+bool COrbicastView::HandleWheel(QWheelEvent& event) {
+  const int delta = event.angleDelta().y();
+  if (delta == 0) return false;
+  if (event.modifiers().testFlag(Qt::ControlModifier)) {
+    StepZoom(delta > 0 ? 1 : -1);
+  } else {
+    // Wheel down (towards the user) goes forward, as in most players.
+    GoToFrame(document_.currentFrameIndex() + (delta < 0 ? 1 : -1));
+  }
+  event.accept();
+  return true;
+}
+
+void COrbicastView::ShowPixelUnder(const QPoint& point) {
+  const AdvFrame* frame = document_.currentFrame();
+  const CD2DControl& control = display_->control();
+  const int32_t w = control.imageWidth();
+  const int32_t h = control.imageHeight();
+  if (frame == nullptr || w <= 0 || h <= 0 || control.width() <= 0 || control.height() <= 0) {
+    pixelInfo_->clear();
     return;
   }
-  const QSize fitted = picture_.size().scaled(area.size(), Qt::KeepAspectRatio);
-  const QRect target(area.center().x() - fitted.width() / 2 + 1, area.center().y() - fitted.height() / 2 + 1,
-                     fitted.width(), fitted.height());
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, fitted.width() < picture_.width());
-  painter.drawImage(target, picture_);
-  painter.setPen(QColor(0x3a, 0x3e, 0x46));
-  painter.drawRect(target.adjusted(-1, -1, 0, 0));
+  const int64_t x = int64_t{point.x()} * w / control.width();
+  const int64_t y = int64_t{point.y()} * h / control.height();
+  if (x < 0 || y < 0 || x >= w || y >= h || frame->pixels.size() < size_t(w) * size_t(h)) {
+    pixelInfo_->clear();
+    return;
+  }
+  pixelInfo_->setText(
+      QStringLiteral("x %1, y %2: %3").arg(x).arg(y).arg(frame->pixels[size_t(y) * size_t(w) + size_t(x)]));
 }
 
-void COrbicastView::PaintInfoStrip(QPainter& painter, const QRect& strip) {
-  painter.fillRect(strip, kStripColour);
-  painter.setPen(QColor(0x3a, 0x3e, 0x46));
-  painter.drawLine(strip.topLeft(), strip.topRight());
-  const QRect text = strip.adjusted(kMargin, 0, -kMargin, 0);
-  QFont bold = font();
-  bold.setWeight(QFont::DemiBold);
-  painter.setFont(bold);
-  painter.setPen(kTextColour);
-  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, frameCaption());
-  if (picture_.isNull()) return;
-  painter.setFont(font());
-  painter.setPen(kDimTextColour);
-  const QString details = QStringLiteral("%1 \u00d7 %2    %3    exposure %4 ms")
-                              .arg(picture_.width())
-                              .arg(picture_.height())
-                              .arg(UtcText(startTimestamp_))
-                              .arg(exposure_ / 1'000'000.0, 0, 'f', 1);
-  painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, details);
+void COrbicastView::OnDisplayClick(uint32_t flags, const QPoint& point, const QRect& windowRect,
+                                   const QRect& imageRect) {
+  if (!(flags & kShiftFlag) || !document_.hasUsableFile()) return;
+  const std::optional<QPoint> at = OverlayGeometry::FramePointAt(point, windowRect.size(), imageRect.size());
+  if (!at) return;
+  if (libtavrinfile::FrameMarker* marker = markers_.Selected()) {
+    marker->SetPosition(document_.currentFrameIndex() + 1, document_.frameCount(), at->x(), at->y());
+  } else if (tracker_.Enabled()) {
+    tracker_.SetCentre(at->x(), at->y());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rendering
+
+void COrbicastView::TellTrackerTheFrame() {
+  const AdvFrame* frame = document_.currentFrame();
+  const int32_t w = static_cast<int32_t>(document_.advFile().width());
+  const int32_t h = static_cast<int32_t>(document_.advFile().height());
+  if (frame != nullptr && w > 0 && h > 0 && frame->pixels.size() >= size_t(w) * size_t(h)) {
+    tracker_.SetFrame(frame->pixels.data(), w, h);
+  } else {
+    tracker_.SetFrame(nullptr, 0, 0);
+  }
+}
+
+void COrbicastView::OnFrameChanged() {
+  const AdvFrame* frame = document_.currentFrame();
+  if (frame == nullptr || display_ == nullptr) return;
+  const int32_t w = static_cast<int32_t>(document_.advFile().width());
+  const int32_t h = static_cast<int32_t>(document_.advFile().height());
+  startText_->hide();
+  if (!display_->SetImageSize(w, h)) {
+    TellTrackerTheFrame();
+    ShowFrameProblem(QStringLiteral("Frame %1 is too large to show (%2 x %3 pixels).")
+                         .arg(document_.currentFrameIndex() + 1)
+                         .arg(w)
+                         .arg(h));
+    ShowFrameNumber(document_.currentFrameIndex());
+    return;
+  }
+  ClearFrameProblem();
+  // The tracker measures the new frame before the one render, so that
+  // linked markers land where the star is now.
+  settingUpFrame_ = true;
+  TellTrackerTheFrame();
+  settingUpFrame_ = false;
+  RenderCurrentFrame();
+  UpdateFrameInfo();
+
+  const std::string path = document_.fileAccess().readPath();
+  if (path == lastFilePath_) return;
+  lastFilePath_ = path;
+  histogram_->control().histogram().ApplyPercentile(kNewFilePercentile);
+  histogram_->control().MarkDirty();
+  histogram_->update();
+  histogram_->PublishTransformChanged();
+}
+
+void COrbicastView::RenderCurrentFrame() {
+  if (settingUpFrame_ || display_ == nullptr) return;
+  const AdvFrame* frame = document_.currentFrame();
+  if (frame == nullptr) return;
+  const int32_t w = static_cast<int32_t>(document_.advFile().width());
+  const int32_t h = static_cast<int32_t>(document_.advFile().height());
+  CD2DControl& control = display_->control();
+  // Only a frame that fills the display's image exactly is drawn into it.
+  if (control.imageWidth() != w || control.imageHeight() != h ||
+      frame->pixels.size() < size_t(w) * size_t(h)) {
+    return;
+  }
+  Preprocess(frame->pixels.data(), control.pixels().data(), w, h, false);
+  if (!display_->isVisible() && isVisible()) display_->show();
+  display_->show();
+  PlaceDisplay();
+  display_->Redraw();
+  ShowFrameNumber(document_.currentFrameIndex());
+}
+
+void COrbicastView::Preprocess(const uint16_t* pixels, uint32_t* output, int32_t width, int32_t height,
+                               bool bottomUp) {
+  if (pixels == nullptr || output == nullptr || width <= 0 || height <= 0) return;
+  libtavrinbase::Histogram& histogram = histogram_->control().histogram();
+  histogram.CountFrame(pixels, width, height);
+  histogram_->control().MarkDirty();
+  histogram_->update();
+  histogram.FetchCounts();
+  histogram.MapFrame(pixels, output, width, height, bottomUp, overflow_->isChecked());
+  DrawFrameMarkers(output, width, height, bottomUp);
+}
+
+namespace {
+
+// Lets the compositor blend through the view's (overridable) BlendPixel.
+class ViewBlender : public MarkerCompositor::IBlender {
+ public:
+  explicit ViewBlender(COrbicastView& view) : view_(view) {}
+  uint32_t Blend(uint32_t m, uint32_t p, int32_t c) override { return view_.BlendPixel(m, p, c); }
+
+ private:
+  COrbicastView& view_;
+};
+
+}  // namespace
+
+void COrbicastView::DrawFrameMarkers(uint32_t* output, int32_t width, int32_t height, bool bottomUp) {
+  if (!document_.hasUsableFile()) return;
+  ViewBlender blender(*this);
+  MarkerCompositor::Draw(markers_, tracker_, document_.currentFrameIndex() + 1, output, width, height, bottomUp,
+                         &blender);
+}
+
+uint32_t COrbicastView::BlendPixel(uint32_t markerPixel, uint32_t framePixel, int32_t opacity) {
+  return MarkerCompositor::BlendPixel(markerPixel, framePixel, opacity);
+}
+
+void COrbicastView::OnDisplayPaint(QPainter& painter, const QRect& windowRect, const QRect& imageRect) {
+  DrawTrackerOverlay(painter, windowRect, imageRect);
+}
+
+void COrbicastView::DrawTrackerOverlay(QPainter& painter, const QRect& destination, const QRect& source) {
+  if (!tracker_.Enabled()) return;
+  const std::optional<OverlayGeometry::TrackerBox> box =
+      OverlayGeometry::TrackerBoxOn(destination.size(), source.size(), tracker_);
+  if (!box) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(QColor(255, 255, 0), 1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawLine(box->left, box->top, box->right, box->top);
+  painter.drawLine(box->right, box->top, box->right, box->bottom);
+  painter.drawLine(box->right, box->bottom, box->left, box->bottom);
+  painter.drawLine(box->left, box->bottom, box->left, box->top);
+  painter.drawLine(box->centreX, box->top, box->centreX, box->bottom);
+  painter.drawLine(box->left, box->centreY, box->right, box->centreY);
+  painter.restore();
+}
+
+void COrbicastView::ShowFrameProblem(const QString& text) {
+  if (display_ != nullptr) display_->hide();
+  startText_->hide();
+  frameProblem_->setText(text);
+  frameProblem_->show();
+  frameProblem_->raise();
+}
+
+void COrbicastView::ClearFrameProblem() {
+  frameProblem_->hide();
+  frameProblem_->clear();
+}
+
+void COrbicastView::UpdateFrameInfo() {
+  const AdvFrame* frame = document_.currentFrame();
+  if (frame == nullptr) {
+    frameInfo_->clear();
+    return;
+  }
+  frameInfo_->setText(QStringLiteral("%1   exposure %2 ms   %3 x %4")
+                          .arg(UtcText(frame->startTimestamp))
+                          .arg(frame->exposure / 1'000'000.0, 0, 'f', 1)
+                          .arg(document_.advFile().width())
+                          .arg(document_.advFile().height()));
 }

@@ -1,23 +1,55 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
-#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "AppIdentity.h"
+#include "DynamicLayout.h"
+#include "ID2dCallback.h"
 #include "IDocumentView.h"
+#include "IFramePreprocessor.h"
+#include "IPlayerControlsControlCallback.h"
 #include "NotificationReceiver.h"
+#include "PlaybackClock.h"
 
+class CDlgD2d;
+class CHistogramControl;
 class COrbicastDoc;
+class CPlayerControlsControl;
 class ContextMenuManager;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
-// The main window's view. Until the player arrives it shows the start text,
-// and once a file is open the current frame with its number; the cursor keys
-// step through the frames. What it shows is copied from the document when
-// the document announces a change, so it never draws from a reader whose
-// frame is incomplete or whose file is gone.
-class COrbicastView : public QWidget, public IDocumentView, public libtavrinbase::NotificationReceiver {
+namespace libtavrinfile {
+class FrameMarkerService;
+class TrackerService;
+}  // namespace libtavrinfile
+
+// The player: the form with the frame display, the histogram and its
+// percentile presets, the fit-mode and zoom selectors, the crosshair and
+// overflow switches, the frame number box and the player strip. It steps
+// and plays the document's frames, renders each one through the histogram's
+// display transform with the frame markers blended in, and draws the star
+// tracker's box over the picture.
+//
+// Its rendering (Preprocess) is also what the AVI and MP4 exports use, so an
+// exported picture equals the one on the screen.
+class COrbicastView : public QWidget,
+                      public IDocumentView,
+                      public IPlayerControlsControlCallback,
+                      public libtavrinbase::NotificationReceiver,
+                      public ID2dCallback,
+                      public libtavrinfile::IFramePreprocessor {
   Q_OBJECT
 
  public:
@@ -25,37 +57,136 @@ class COrbicastView : public QWidget, public IDocumentView, public libtavrinbase
       AppIdentity::kTitle + QLatin1Char(' ') + AppIdentity::kVersion +
       QStringLiteral("\n\nOpen a file from the menu or toolbar or move it to this window.\n"
                      "Use the cursor keys or player controls to go forward or backward.");
+  static constexpr int kPlaybackTimerId = 4096;
+  static constexpr int kPlaybackTickMs = 50;
+  static constexpr double kNewFilePercentile = 99.8;
 
   COrbicastView(COrbicastDoc& document, const ContextMenuManager& contextMenus, QWidget* parent = nullptr);
   ~COrbicastView() override;
 
+  // IDocumentView
   void OnInitialUpdate() override;
   void OnUpdate() override;
+  // IPlayerControlsControlCallback
+  void OnPlayStateChanged(bool playing) override;
+  void OnSeek(int32_t frameIndex) override;
+  void InvalidateArea(const libtavrinbase::Rect&) override {}
+  void SetMouseCapture(bool) override {}
+  // NotificationReceiver
   void OnNotification(std::string topic, const void* data) override;
+  // ID2dCallback
+  void OnDisplayPaint(QPainter& painter, const QRect& windowRect, const QRect& imageRect) override;
+  void OnDisplayClick(uint32_t flags, const QPoint& point, const QRect& windowRect, const QRect& imageRect) override;
+  bool OnDisplayKeyDown(const QKeyEvent& event) override;
+  // IFramePreprocessor: count, map and mark the frame as the player shows it.
+  void Preprocess(const uint16_t* pixels, uint32_t* output, int32_t width, int32_t height, bool bottomUp) override;
 
-  // The 1-based number of the frame shown, 0 while the start text shows.
-  int32_t shownFrameNumber() const { return shownFrameNumber_; }
-  // What the view says about the frame: "Frame 3 of 200", or empty.
-  QString frameCaption() const;
+  void PlaceDisplay();
+  void ApplyZoomText();
+  void GoToFrame(int32_t frameIndex);
+  void ShowFrameNumber(int32_t frameIndex);
+  void OnFrameChanged();
+  void RenderCurrentFrame();
+
+  virtual void OnPlaybackTimer();
+  virtual void DrawFrameMarkers(uint32_t* output, int32_t width, int32_t height, bool bottomUp);
+  virtual void DrawTrackerOverlay(QPainter& painter, const QRect& destination, const QRect& source);
+  // True when the key was consumed.
+  virtual bool HandleKeyDown(const QKeyEvent& event);
+  virtual uint32_t BlendPixel(uint32_t markerPixel, uint32_t framePixel, int32_t opacity);
+
+  // Playback takes its time from `clock` (not owned; null: the steady clock).
+  void SetPlaybackClock(const IPlaybackClock* clock);
+  bool playing() const;
+  // Starts or stops playback as the play button does.
+  void TogglePlayback();
+
+  // The 1-based number of the current frame, 0 while no file is open.
+  int32_t shownFrameNumber() const;
+  // The text shown in place of a frame that could not be read, or empty.
+  QString frameProblemText() const;
+  // Start time, exposure and size of the frame shown, and the pixel under
+  // the pointer; the main window puts them in its status bar.
+  QLabel* frameInfoLabel() const { return frameInfo_; }
+  QLabel* pixelInfoLabel() const { return pixelInfo_; }
+
+  CDlgD2d* display() const { return display_; }
+  CHistogramControl* histogramControl() const { return histogram_; }
+  CPlayerControlsControl* playerControls() const { return player_; }
+  QComboBox* fitModeSelector() const { return fitMode_; }
+  QComboBox* zoomSelector() const { return zoom_; }
+  QCheckBox* crosshairSwitch() const { return crosshair_; }
+  QCheckBox* overflowSwitch() const { return overflow_; }
+  QPushButton* percentileButton(int i) const { return percentile_[i]; }
+  QLineEdit* frameNumberBox() const { return frameNumber_; }
+  QLabel* frameCountLabel() const { return frameCount_; }
+  QLabel* startTextLabel() const { return startText_; }
+  const DynamicLayout& layout() const { return *layout_; }
+  // The form's size in pixels at design size.
+  QSize formSize() const { return layout_->designSize(); }
+  // Rectangle of the display host (the picture area) in view coordinates.
+  QRect displayHostRect() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void CopyFromDocument();
-  void StepTo(int64_t frameIndex);
-  void PaintStartText(QPainter& painter, const QRect& area);
-  void PaintFrame(QPainter& painter, const QRect& area);
-  void PaintInfoStrip(QPainter& painter, const QRect& strip);
+  void BuildForm();
+  void WatchChildren();
+  void OnFitModeSelected(int index);
+  void OnZoomSelected(int index);
+  void OnCrosshairClicked();
+  void OnOverflowClicked();
+  void OnPercentileClicked(double percent);
+  void OnFrameNumberEdited(const QString& text);
+  void OnTick();
+  void StartPlayback();
+  void ShowFrameProblem(const QString& text);
+  void ClearFrameProblem();
+  void ShowNoFile();
+  void UpdateFrameInfo();
+  void ShowPixelUnder(const QPoint& controlPoint);
+  bool HandleWheel(QWheelEvent& event);
+  void StepZoom(int steps);
+  void NudgeSelectedMarker(int key);
+  void TellTrackerTheFrame();
 
   COrbicastDoc& document_;
   const ContextMenuManager& contextMenus_;
-  // Copied from the document at its last change.
-  QImage picture_;
-  int32_t shownFrameNumber_ = 0;
-  int32_t frameCount_ = 0;
-  int64_t startTimestamp_ = 0;
-  uint32_t exposure_ = 0;
+  libtavrinfile::FrameMarkerService& markers_;
+  libtavrinfile::TrackerService& tracker_;
+
+  QComboBox* fitMode_ = nullptr;
+  QComboBox* zoom_ = nullptr;
+  QCheckBox* crosshair_ = nullptr;
+  QCheckBox* overflow_ = nullptr;
+  QPushButton* percentile_[4] = {};
+  CHistogramControl* histogram_ = nullptr;
+  QWidget* displayHost_ = nullptr;  // invisible place-holder of the display
+  CDlgD2d* display_ = nullptr;
+  QLabel* startText_ = nullptr;
+  QLineEdit* frameNumber_ = nullptr;
+  QLabel* frameCount_ = nullptr;
+  CPlayerControlsControl* player_ = nullptr;
+  QLabel* frameProblem_ = nullptr;  // in place of a frame that cannot be shown
+  QLabel* frameInfo_ = nullptr;
+  QLabel* pixelInfo_ = nullptr;
+  std::unique_ptr<DynamicLayout> layout_;
+
+  std::string lastFilePath_;
+  SteadyPlaybackClock steadyClock_;
+  const IPlaybackClock* clock_ = &steadyClock_;
+  PlaybackSchedule schedule_;
+  QTimer playbackTimer_;
+  // Renders asked for while a new frame is being set up are folded into the
+  // one render that follows.
+  bool settingUpFrame_ = false;
+  // The child a key press being filtered was sent to.
+  const QObject* keyTarget_ = nullptr;
 };

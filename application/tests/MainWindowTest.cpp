@@ -1,6 +1,8 @@
 // The whole program as started: welcome message, command line, menus and
 // commands, recent files, dropped files, status bar and tool dialogs.
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QAction>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -149,7 +151,10 @@ void MainWindowTest::welcomeComesBeforeTheCommandLineFile() {
   QVERIFY(!fileOpenAtWelcome);
   QVERIFY(app.document()->hasUsableFile());
   QCOMPARE(app.mainFrame()->windowTitle(), QStringLiteral("b.adv - Tavrin Video Tools"));
-  QCOMPARE(app.view()->frameCaption(), QStringLiteral("Frame 1 of 3"));
+  QCOMPARE(app.view()->frameNumberBox()->text(), QStringLiteral("1"));
+  QCOMPARE(app.view()->frameCountLabel()->text(), QStringLiteral("of 3"));
+  QVERIFY(app.view()->startTextLabel()->isHidden());
+  QVERIFY(app.view()->frameProblemText().isEmpty());
 }
 
 // A file manager starts the program on a damaged file: the user reads the
@@ -231,7 +236,7 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::newRow("Next Pane") << kNextPane << false;
   QTest::newRow("Export") << kExport << true;
   QTest::newRow("Metadata") << kMetadata << true;
-  QTest::newRow("Frame Markers") << kFrameMarkers << false;
+  QTest::newRow("Frame Markers") << kFrameMarkers << true;
   QTest::newRow("Star Tracker") << kStarTracker << true;
 }
 

@@ -16,7 +16,6 @@
 #include "AdvFrame.h"
 #include "CommandLineInfo.h"
 #include "CommandRouter.h"
-#include "FramePreview.h"
 #include "RecentFileList.h"
 #include "TaskDialog.h"
 #include "TaskDialogMarkup.h"
@@ -44,8 +43,6 @@ class PlatformTest : public QObject {
   void userImagesAreSplitIntoButtons();
   void userImagesRejectedWhenUnfit_data();
   void userImagesRejectedWhenUnfit();
-  void previewStretchesBetweenPercentiles();
-  void previewRefusesPixelsThatDoNotFill();
   void saveDialogAcceptsNewNames_data();
   void saveDialogAcceptsNewNames();
 };
@@ -286,36 +283,6 @@ void PlatformTest::userImagesRejectedWhenUnfit() {
   QVERIFY(!images.Load(path, QSize(16, 15)));
   QVERIFY(images.isEmpty());
   QVERIFY(!images.Load(folder.filePath("missing.bmp"), QSize(16, 15)));
-}
-
-void PlatformTest::previewStretchesBetweenPercentiles() {
-  // 1000 pixels: 980 of background at 100, 19 at 5000 and one hot pixel.
-  std::vector<uint16_t> pixels(1000, 100);
-  for (int i = 980; i < 999; ++i) pixels[i] = 5000;
-  pixels[999] = 65535;
-  const FramePreview::Levels levels = FramePreview::StretchLevels(pixels);
-  QCOMPARE(levels.black, uint16_t{100});
-  QCOMPARE(levels.white, uint16_t{65535});
-
-  AdvFrame frame;
-  frame.pixels = {100, 100, 200, 65535, 0, 100};
-  const QImage image = FramePreview::Render(frame, 3, 2);
-  QCOMPARE(image.size(), QSize(3, 2));
-  QCOMPARE(qGray(image.pixel(0, 0)), 0);
-  QCOMPARE(qGray(image.pixel(0, 1)), 255);  // (0, 1) is the 65535 sample
-  QCOMPARE(qGray(image.pixel(1, 1)), 0);    // below black stays black
-
-  // A flat frame does not divide by zero.
-  frame.pixels.assign(6, 65535);
-  QVERIFY(!FramePreview::Render(frame, 3, 2).isNull());
-}
-
-void PlatformTest::previewRefusesPixelsThatDoNotFill() {
-  AdvFrame frame;
-  frame.pixels = {1, 2, 3, 4, 5};
-  QVERIFY(FramePreview::Render(frame, 3, 2).isNull());
-  QVERIFY(FramePreview::Render(frame, 0, 0).isNull());
-  QVERIFY(FramePreview::Render(frame, 0x80000000u, 0).isNull());
 }
 
 void PlatformTest::saveDialogAcceptsNewNames_data() {

@@ -1,6 +1,7 @@
 #include "DemoCommand.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "AdvFileBuilder.h"
 #include "DemoRecording.h"
 #include "JsonWriter.h"
+#include "StarField.h"
 
 namespace {
 struct FileCloser {
@@ -59,6 +61,14 @@ int DemoCommand::Run(std::ostream& out, std::ostream& err) const {
   json["height"] = DemoRecording::kHeight;
   json["compression"] = "LAGARITH16";
   json["bytes"] = image.bytes.size();
+  // Where to point `tavrin photometry` to find the demo's occultation.
+  const StarField::Position star = DemoRecording::OccultedStarInFirstFrame();
+  nlohmann::ordered_json occultation = nlohmann::ordered_json::object();
+  occultation["star_x"] = std::round(star.x * 100.0) / 100.0;
+  occultation["star_y"] = std::round(star.y * 100.0) / 100.0;
+  occultation["first_frame_index"] = StarField::kOccultationFirstFrame;
+  occultation["last_frame_index"] = StarField::kOccultationLastFrame;
+  json["occultation"] = occultation;
   out << JsonWriter::Format(json);
   return 0;
 }

@@ -44,6 +44,10 @@ int64_t DemoRecording::FirstStartTimestamp() {
   return duration_cast<nanoseconds>(sinceEpoch).count();
 }
 
+StarField::Position DemoRecording::OccultedStarInFirstFrame() {
+  return StarField(kWidth, kHeight, kSeed).OccultedStar(0);
+}
+
 AdvFileSpec DemoRecording::Describe() {
   AdvFileSpec description;
   DescribeHeader(description);

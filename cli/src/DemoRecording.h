@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "AdvFileSpec.h"
+#include "StarField.h"
 
 // The demo recording a newcomer sees first: 200 frames of a drifting star
 // field, 640 x 480, Lagarith16-compressed, timed at 25 frames per second with
-// a 40 ms exposure, with the status values, image tags and system metadata a
+// a 40 ms exposure, with an occultation of one star, the status values, image tags and system metadata a
 // GPS-timed video camera writes. The same bytes on every run.
 class DemoRecording {
  public:
@@ -21,6 +22,9 @@ class DemoRecording {
   // Start of the first exposure, 2026-03-14 21:37:05.120 UTC, in nanoseconds
   // since 2010-01-01 00:00:00 UTC.
   static int64_t FirstStartTimestamp();
+  // Centre of the star that the recording's occultation hides (frames
+  // StarField::kOccultationFirstFrame to kOccultationLastFrame), in frame 0.
+  static StarField::Position OccultedStarInFirstFrame();
 
   // The whole file for the builder, with every frame rendered and compressed.
   // Empty frames when the codec could not be set up.

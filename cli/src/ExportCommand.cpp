@@ -14,6 +14,7 @@
 #include "AdvExportStrategyMp4.h"
 #include "AdvExportStrategySer.h"
 #include "FileAccess.h"
+#include "FramePipeline.h"
 #include "HeadlessFramePreprocessor.h"
 #include "Histogram.h"
 #include "JsonWriter.h"
@@ -43,12 +44,17 @@ void RemovePartialTarget(const std::string& format, const std::string& target, c
 // The player's levels for the first exported frame: the frame is rendered
 // once so that the histogram counts it, then the percentile preset applies;
 // levels given on the command line replace the preset's.
+// With skipDamaged the first readable frame of the range stands in for a
+// damaged first frame.
 bool SetRenderingLevels(libtavrinfile::HeadlessFramePreprocessor& renderer, OpenedRecording& recording,
-                        uint32_t firstIndex, const ExportOptions& options, std::ostream& err) {
+                        uint32_t firstIndex, uint32_t lastIndex, const ExportOptions& options, std::ostream& err) {
   AdvFile& file = recording.file();
   libtavrinbase::Histogram& histogram = renderer.DisplayHistogram();
   if (!options.black || !options.white) {
-    const AdvResult read = file.ReadFrame(recording.access(), static_cast<int32_t>(firstIndex));
+    AdvResult read = file.ReadFrame(recording.access(), static_cast<int32_t>(firstIndex));
+    for (uint32_t index = firstIndex + 1; !read.ok() && options.skipDamaged && index <= lastIndex; ++index) {
+      read = file.ReadFrame(recording.access(), static_cast<int32_t>(index));
+    }
     if (!read.ok()) {
       err << "tavrin: cannot read frame " << firstIndex + 1 << ": " << read.Message() << "\n";
       return false;
@@ -100,6 +106,37 @@ std::unique_ptr<AdvExportStrategy> ExportCommand::CreateStrategy() const {
   return std::make_unique<libtavrinfile::AdvExportStrategyMp4>(0, bitRate);
 }
 
+uint32_t ExportCommand::ReadAheadWorkers() const {
+  const uint32_t threads = options_.threads != 0 ? options_.threads : libtavrinfile::FramePipeline::DefaultWorkerCount();
+  // One thread: every frame is read when the writer needs it, on its thread.
+  return threads > 1 ? threads : 0;
+}
+
+int32_t ExportCommand::ExportFrames(AdvExportStrategy& strategy, uint32_t first, uint32_t last,
+                                    std::vector<uint32_t>& skipped, std::ostream& err) const {
+  std::vector<std::string> reasons;
+  int32_t status = 0;
+  {
+    ProgressBar progress(stderr, "Exporting", int64_t{last} - first + 1);
+    while ((status = strategy.ExportNextFrame()) != AdvExportStrategy::kRangeComplete) {
+      if (status < 0) {
+        if (!options_.skipDamaged || !strategy.FrameUnreadable()) break;
+        skipped.push_back(strategy.CurrentFrame() + 1);
+        reasons.push_back(strategy.LastErrorText());
+        strategy.SkipFrame();
+      }
+      progress.Update(int64_t{strategy.CurrentFrame()} - strategy.FirstFrame());
+    }
+  }
+  // Listed after the progress bar's line is ended.
+  for (const std::string& reason : reasons) err << "tavrin: left out: " << reason << "\n";
+  if (status >= 0 && skipped.size() == size_t{last} - first + 1) {
+    err << "tavrin: no frame of the range could be read\n";
+    return AdvExportStrategy::kFail;
+  }
+  return status < 0 ? status : 0;
+}
+
 int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   OpenedRecording recording;
   if (!recording.Open(options_.path, Recovery::kNone, err)) return 1;
@@ -120,10 +157,11 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   std::unique_ptr<libtavrinfile::HeadlessFramePreprocessor> renderer;
   if (Rendered(options_.format)) {
     renderer = std::make_unique<libtavrinfile::HeadlessFramePreprocessor>(0, kMaxLevel, options_.overflow);
-    if (!SetRenderingLevels(*renderer, recording, first - 1, options_, err)) return 1;
+    if (!SetRenderingLevels(*renderer, recording, first - 1, last - 1, options_, err)) return 1;
   }
 
   std::unique_ptr<AdvExportStrategy> strategy = CreateStrategy();
+  strategy->SetReadAheadWorkers(ReadAheadWorkers());
   if (options_.format != "mp4") {
     if (Mapped(options_.format) && !options_.black && !options_.white) {
       strategy->SetIdentityPixelMapping();
@@ -141,13 +179,8 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
 
-  int32_t status = 0;
-  {
-    ProgressBar progress(stderr, "Exporting", int64_t{last} - first + 1);
-    while ((status = strategy->ExportNextFrame()) != AdvExportStrategy::kRangeComplete && status >= 0) {
-      progress.Update(int64_t{strategy->CurrentFrame()} - strategy->FirstFrame());
-    }
-  }
+  std::vector<uint32_t> skipped;
+  const int32_t status = ExportFrames(*strategy, first, last, skipped, err);
   if (status < 0) {
     err << "tavrin: the export failed: " << strategy->LastErrorText() << "\n";
     // The writer's files are closed before anything is removed.
@@ -157,7 +190,8 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   }
 
   ordered_json json = ordered_json::object();
-  json["frames_written"] = strategy->CurrentFrame() - strategy->FirstFrame();
+  json["frames_written"] = strategy->CurrentFrame() - strategy->FirstFrame() - skipped.size();
+  if (options_.skipDamaged) json["frames_skipped"] = skipped;
   json["output"] = options_.output;
   out << JsonWriter::Format(json);
   return 0;

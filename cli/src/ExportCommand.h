@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace libtavrinfile {
 class AdvExportStrategy;
@@ -23,6 +24,10 @@ struct ExportOptions {
   std::optional<int32_t> black;        // levels, see ExportCommand
   std::optional<int32_t> white;
   bool overflow = false;  // avi, mp4: overflow colours
+  bool skipDamaged = false;  // leave out unreadable frames instead of failing
+  // Reading threads: 0 one per core, 1 reads on the writing thread (no
+  // read-ahead; kept to measure the difference).
+  uint32_t threads = 0;
 };
 
 // `tavrin export FILE --format F -o TARGET`: exports a frame range through
@@ -32,6 +37,12 @@ struct ExportOptions {
 // 99.8 percentile of the first exported frame, as the player sets them for a
 // newly opened file); for ser and fits the 16-bit mapping with offset black
 // and gain white - black; without them ser and fits keep the recorded values.
+//
+// Frames are read and decoded ahead by a FramePipeline on worker threads
+// (one per core); converting and writing stays on this thread. An
+// unreadable frame ends the export with its reason unless skipDamaged is
+// set: then it is left out, named on `err` and listed in the JSON
+// ("frames_skipped", numbers counted from 1).
 class ExportCommand {
  public:
   explicit ExportCommand(ExportOptions options) : options_(std::move(options)) {}
@@ -46,6 +57,11 @@ class ExportCommand {
 
  private:
   std::unique_ptr<libtavrinfile::AdvExportStrategy> CreateStrategy() const;
+  uint32_t ReadAheadWorkers() const;
+  // Runs the export to its end: 0 on success (`skipped` lists the frames
+  // left out, counted from 1), else the failure code.
+  int32_t ExportFrames(libtavrinfile::AdvExportStrategy& strategy, uint32_t first, uint32_t last,
+                       std::vector<uint32_t>& skipped, std::ostream& err) const;
 
   ExportOptions options_;
 };

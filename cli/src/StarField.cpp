@@ -63,6 +63,18 @@ void StarField::MakeCatalogue() {
   // them inside the frame for the whole recording.
   stars_.push_back({width_ * 0.32 + 0.3, height_ * 0.36 + 0.6, 2.6e6});
   stars_.push_back({width_ * 0.71 - 0.2, height_ * 0.67 + 0.4, 1.9e6});
+  // The occulted star: some fifty pixels from its nearest neighbour and far
+  // from the saturated pair, so that its light curve is clean; bright enough
+  // (peak about 80 times the sky noise) for the event to stand out.
+  occultedStar_ = stars_.size();
+  stars_.push_back({width_ * 0.585 + 0.4, height_ * 0.217 + 0.1, 40000.0});
+}
+
+StarField::Position StarField::OccultedStar(int32_t frameNumber) const {
+  const Offset offset = FieldOffset(frameNumber);
+  const Star& star = stars_[occultedStar_];
+  // AddGaussian lets pixel i span i .. i + 1; the tools centre it at i.
+  return {star.x + offset.dx - 0.5, star.y + offset.dy - 0.5};
 }
 
 void StarField::MakeBackground() {
@@ -109,6 +121,7 @@ void StarField::Render(int32_t frameNumber, std::span<uint16_t> pixels) {
   const double sigma = SeeingSigma(frameNumber);
   for (size_t i = 0; i < stars_.size(); ++i) {
     const Star& star = stars_[i];
+    if (i == occultedStar_ && frameNumber >= kOccultationFirstFrame && frameNumber <= kOccultationLastFrame) continue;
     // Scintillation: a few per cent of flux change from frame to frame.
     DemoRandom twinkle = DemoRandom::For(seed_, static_cast<uint64_t>(frameNumber), 100 + i);
     const double flux = star.flux * std::max(0.5, 1.0 + 0.03 * twinkle.Normal());

@@ -13,6 +13,7 @@
 #include "ExportCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
+#include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 #include "TavrinVersion.h"
 #include "WholeNumberCheck.h"
@@ -84,6 +85,16 @@ int Run(int argc, char** argv) {
                        "avi/mp4: white level of the rendering; ser/fits: the mapping's gain is white - black")
       ->check(WholeNumberCheck::Between(0, 65535));
   exporter->add_flag("--overflow", exportOptions.overflow, "avi/mp4: colour near-saturated pixels as the player does");
+  exporter->add_flag("--skip-damaged", exportOptions.skipDamaged,
+                     "Leave out frames that cannot be read (listed on standard error and in the JSON) "
+                     "instead of failing at the first");
+  // Hidden: 1 reads on the writing thread, to measure what reading ahead gains.
+  exporter->add_option("--threads", exportOptions.threads, "Reading threads (default: one per core)")
+      ->check(CLI::Range(1, 64))
+      ->group("");
+
+  PhotometryOptions photometryOptions;
+  CLI::App* photometry = PhotometryCommand::AddTo(app, photometryOptions);
 
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
   demo->add_option("OUT", outputPath, "ADV file to write")->required();
@@ -123,6 +134,7 @@ int Run(int argc, char** argv) {
     }
     return command.Run(std::cout, std::cerr);
   }
+  if (photometry->parsed()) return PhotometryCommand(photometryOptions).Run(std::cout, std::cerr);
   return DemoCommand(outputPath).Run(std::cout, std::cerr);
 }
 

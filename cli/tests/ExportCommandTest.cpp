@@ -365,4 +365,121 @@ TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
   }
 }
 
+// The sky recording Lagarith16-compressed, with frame number `damaged`
+// (counted from 1; 0 for none) carrying a malformed frequency table.
+AdvFileSpec CompressedSky(int frames, int damaged) {
+  AdvFileSpec description = Sky(frames);
+  description.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
+  for (int n = 0; n < frames; ++n) {
+    description.frames[n].payload = AdvFileBuilder::Lagarith16Payload(SkyPixels(n), kW, kH);
+  }
+  if (damaged > 0) description.frames[damaged - 1].payload = {0x01, 0x00, 0x05, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00};
+  return description;
+}
+
+size_t FitsFiles(const TempFolder& folder, const std::string& prefix) {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path(""))) {
+    count += entry.path().filename().string().starts_with(prefix) ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(ExportCommandTest, DamagedFramesFailTheExportUnlessSkipped) {
+  const std::string damaged = folder_.Path("damaged.adv");
+  struct Case {
+    const char* format;
+    const char* target;
+    int damagedFrame;
+  };
+  const Case cases[] = {{"adv", "d.adv", 3},           {"ser", "d.ser", 3}, {"fits", "d3-[FRAMENR].fit", 3},
+                        {"avi", "d.avi", 3},           {"mp4", "d.mp4", 3},
+                        // The rendering levels come from the first frame that can be read.
+                        {"avi", "first.avi", 1},       {"fits", "d6-[FRAMENR].fit", 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.damagedFrame));
+    SmallRecording::Write(CompressedSky(6, c.damagedFrame), damaged);
+    const std::string target = folder_.Path(c.target);
+    const std::vector<std::string> base = {"export", damaged, "--format", c.format, "-o", target};
+    const std::string frameText = "frame " + std::to_string(c.damagedFrame);
+
+    // By default nothing is left out silently: the export fails with the reason.
+    const ToolRunner::Output failed = Tool(base);
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_TRUE(failed.out.empty()) << failed.out;
+    EXPECT_NE(failed.err.find(frameText + ": Invalid frame data"), std::string::npos) << failed.err;
+
+    std::vector<std::string> skipping = base;
+    skipping.push_back("--skip-damaged");
+    const ToolRunner::Output run = Tool(skipping);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.Json().dump(), R"({"frames_written":5,"frames_skipped":[)" + std::to_string(c.damagedFrame) +
+                                     R"(],"output":")" + target + R"("})");
+    EXPECT_NE(run.err.find(frameText + ": Invalid frame data"), std::string::npos) << run.err;
+
+    // The frames after the damaged one are there.
+    const std::string format = c.format;
+    if (format == "ser") {
+      const std::vector<uint8_t> ser = Bytes(target);
+      ASSERT_EQ(ser.size(), 178u + 5 * kW * kH * 2 + 5 * 8);
+      EXPECT_EQ(SerFrame(ser, 1), SkyPixels(1));
+      EXPECT_EQ(SerFrame(ser, 2), SkyPixels(3));
+      EXPECT_EQ(SerFrame(ser, 4), SkyPixels(5));
+    } else if (format == "adv") {
+      const ToolRunner::Output info = Tool({"info", target});
+      EXPECT_NE(info.out.find(R"("frame_count": 5)"), std::string::npos) << info.out;
+      const nlohmann::ordered_json copied = Tool({"frame", target, "4"}).Json();
+      EXPECT_EQ(copied["pixels_sha256"], SmallRecording::Sha256OfPixels(SkyPixels(5))) << copied.dump();
+    } else if (format == "fits") {
+      const std::string prefix = std::string(c.target).substr(0, 3);
+      EXPECT_EQ(FitsFiles(folder_, prefix), 5u);
+    } else {
+      EXPECT_NE(Probe(target).find("nb_read_frames=5\n"), std::string::npos) << Probe(target);
+    }
+  }
+
+  // Without --skip-damaged the JSON has no list; with it and nothing
+  // damaged the list is empty.
+  SmallRecording::Write(CompressedSky(3, 0), damaged);
+  const ToolRunner::Output clean = Tool({"export", damaged, "--format", "ser", "-o", folder_.Path("c.ser"), "--skip-damaged"});
+  ASSERT_EQ(clean.exitStatus, 0) << clean.err;
+  EXPECT_EQ(clean.Json()["frames_skipped"].dump(), "[]");
+}
+
+TEST_F(ExportCommandTest, NothingReadableIsAFailure) {
+  AdvFileSpec description = CompressedSky(2, 1);
+  description.frames[1].payload = description.frames[0].payload;
+  SmallRecording::Write(description, folder_.Path("dead.adv"));
+  const ToolRunner::Output run =
+      Tool({"export", folder_.Path("dead.adv"), "--format", "ser", "-o", folder_.Path("dead.ser"), "--skip-damaged"});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.err.find("no frame of the range could be read"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder_.Path("dead.ser")));
+}
+
+// Reading ahead on worker threads changes nothing in what is written.
+TEST_F(ExportCommandTest, ReadingAheadWritesWhatDirectReadsWrite) {
+  SmallRecording::Write(CompressedSky(9, 0), source_);
+  struct Case {
+    const char* format;
+    std::vector<std::string> more;
+  };
+  const Case cases[] = {{"adv", {"--compress"}}, {"ser", {"--first", "2"}}, {"avi", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    std::vector<std::vector<uint8_t>> outputs;
+    for (const char* threads : {"1", "2", "5"}) {
+      const std::string target = folder_.Path(std::string("t") + threads + "." + c.format);
+      std::vector<std::string> more = c.more;
+      more.insert(more.end(), {"--threads", threads});
+      const ToolRunner::Output run = Export(c.format, target, more);
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
+      outputs.push_back(Bytes(target));
+    }
+    ASSERT_GT(outputs[0].size(), 1000u);
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0], outputs[2]);
+  }
+}
+
 }  // namespace

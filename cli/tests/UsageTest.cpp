@@ -58,7 +58,7 @@ TEST_F(UsageTest, MalformedCommandLinesExitWith2) {
 TEST_F(UsageTest, HelpGoesToStandardOutputWithStatus0) {
   const ToolRunner::Output run = ToolRunner::Run({"--help"}, folder_.Path(""));
   EXPECT_EQ(run.exitStatus, 0);
-  for (const char* command : {"info", "frame", "demo", "recover"}) EXPECT_NE(run.out.find(command), std::string::npos);
+  for (const char* command : {"info", "frame", "demo", "recover", "photometry"}) EXPECT_NE(run.out.find(command), std::string::npos);
   // The two ways of counting frames are easy to mix up; each help says which it uses.
   EXPECT_NE(ToolRunner::Run({"frame", "--help"}, folder_.Path("")).out.find("counted from 0"), std::string::npos);
   EXPECT_NE(ToolRunner::Run({"export", "--help"}, folder_.Path("")).out.find("counted from 1"), std::string::npos);

@@ -8,6 +8,8 @@
 #include "AdvFrame.h"
 #include "FileAccess.h"
 #include "Log.h"
+#include "PipelineFrameSource.h"
+#include "ReaderFrameSource.h"
 #include "UtcBreakdown.h"
 
 namespace libtavrinfile {
@@ -41,7 +43,7 @@ void AdvExportStrategy::FillAttributes(WriterAttributes& attributes) {
 }
 
 void AdvExportStrategy::FillFrameAttributes(WriterAttributes& attributes) {
-  const AdvFrame* frame = reader_ != nullptr ? reader_->currentFrame() : nullptr;
+  const AdvFrame* frame = exportedFrame_;
   if (frame == nullptr) return;
   char text[32];
   std::snprintf(text, sizeof text, "%d.%09d", static_cast<int>(frame->exposure / 1000000000u),
@@ -114,6 +116,9 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
     lastErrorText_.clear();
     started_ = false;
     finished_ = false;
+    frameSource_.reset();
+    exportedFrame_ = nullptr;
+    anyFrameExported_ = false;
     reader_ = reader;
     sourceAccess_ = sourceAccess;
     sourcePath_ = sourcePath;
@@ -150,12 +155,30 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
     frameBuffer_.resize(size_t{Width()} * Height());
 
     const int32_t opened = OpenTarget();
-    started_ = opened >= 0;
-    if (opened < 0 && lastErrorText_.empty()) return Fail(opened, "Cannot open " + targetPath);
+    if (opened < 0) {
+      if (lastErrorText_.empty()) return Fail(opened, "Cannot open " + targetPath);
+      return opened;
+    }
+    // Last: reading ahead starts here, once nothing else can fail.
+    if (const int32_t source = OpenFrameSource(); source != kSuccess) return source;
+    started_ = true;
     return opened;
   } catch (const std::bad_alloc&) {
     return Fail(kOutOfMemory, "Out of memory");
   }
+}
+
+int32_t AdvExportStrategy::OpenFrameSource() {
+  if (readAheadWorkers_ == 0) {
+    frameSource_ = std::make_unique<ReaderFrameSource>(*reader_, *sourceAccess_);
+    return kSuccess;
+  }
+  std::string error;
+  frameSource_ = PipelineFrameSource::Open(*reader_, reader_->source() != nullptr ? reader_->source()->readPath()
+                                                                                   : sourcePath_,
+                                           firstFrame_, lastFrame_, readAheadWorkers_, error);
+  if (!frameSource_) return Fail(kAccessDenied, error);
+  return kSuccess;
 }
 
 bool AdvExportStrategy::TargetIsSource() const { return FileAccess::SameFile(sourcePath_, targetPath_); }
@@ -170,6 +193,7 @@ int32_t AdvExportStrategy::ExportNextFrame() {
 }
 
 int32_t AdvExportStrategy::ExportOneFrame() {
+  frameUnreadable_ = false;
   if (currentFrame_ > lastFrame_) {
     // The target is finished once; later calls only report the end.
     if (finished_) return kRangeComplete;
@@ -178,22 +202,31 @@ int32_t AdvExportStrategy::ExportOneFrame() {
     return finished != kSuccess ? finished : kRangeComplete;
   }
 
-  const AdvResult read = reader_->ReadFrame(*sourceAccess_, static_cast<int32_t>(currentFrame_));
-  if (!read.ok()) {
+  const AdvResult read = frameSource_->ReadFrame(currentFrame_, exportedFrame_);
+  if (!read.ok() || exportedFrame_ == nullptr) {
+    exportedFrame_ = nullptr;
+    frameUnreadable_ = true;
     return Fail(kFail, "Cannot read frame " + std::to_string(currentFrame_ + 1) + ": " + read.Message());
   }
-  const AdvFrame& frame = *reader_->currentFrame();
+  const AdvFrame& frame = *exportedFrame_;
   const uint32_t exposure = (frame.exposure + 50u) / 100u;
   const uint64_t mid = (static_cast<uint64_t>(frame.midTimestamp) + 50u) / 100u;
   const uint64_t start = mid - exposure / 2u;
   const uint64_t end = start + exposure;
-  if (currentFrame_ == firstFrame_) firstStartTime_ = static_cast<int64_t>(start);
+  if (!anyFrameExported_) firstStartTime_ = static_cast<int64_t>(start);
+  anyFrameExported_ = true;
   relativeEndTime_ = static_cast<int64_t>(end) - firstStartTime_;
   exposureTime_ = exposure;
 
   const int32_t written = WriteFrame();
   ++currentFrame_;
   return written;
+}
+
+void AdvExportStrategy::SkipFrame() {
+  if (!started_ || !frameUnreadable_ || currentFrame_ > lastFrame_) return;
+  frameUnreadable_ = false;
+  ++currentFrame_;
 }
 
 int64_t AdvExportStrategy::AverageFrameIntervalUs() {
@@ -217,13 +250,13 @@ uint32_t AdvExportStrategy::Width() const { return reader_ != nullptr ? reader_-
 uint32_t AdvExportStrategy::Height() const { return reader_ != nullptr ? reader_->height() : 0; }
 
 const AdvFrame* AdvExportStrategy::ExportedFrame() const {
-  const AdvFrame* frame = reader_ != nullptr ? reader_->currentFrame() : nullptr;
+  const AdvFrame* frame = exportedFrame_;
   if (frame == nullptr || frame->pixels.size() < size_t{Width()} * Height()) return nullptr;
   return frame;
 }
 
 uint64_t AdvExportStrategy::ExportedFrameTicks() const {
-  const AdvFrame* frame = reader_ != nullptr ? reader_->currentFrame() : nullptr;
+  const AdvFrame* frame = exportedFrame_;
   return frame != nullptr ? Ticks(frame->startTimestamp) : kTicksAt2010;
 }
 

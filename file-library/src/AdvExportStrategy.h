@@ -14,6 +14,7 @@ class FileAccess;
 namespace libtavrinfile {
 
 class IFramePreprocessor;
+class IFrameSource;
 
 // One export run: reads a range of frames of an ADV file one per
 // ExportNextFrame call, turns each into the target's pixel form and hands it
@@ -80,6 +81,13 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   // cannot express): for exports that keep the recorded values.
   void SetIdentityPixelMapping();
 
+  // Where Start has the frames read: 0 (the default) reads each frame
+  // through the reader on the calling thread when ExportNextFrame needs it;
+  // otherwise a FramePipeline with that many worker threads (each with its
+  // own file handle and decoder) reads and decodes the range ahead. The
+  // reader is then only used on the calling thread, as before.
+  void SetReadAheadWorkers(uint32_t workers) { readAheadWorkers_ = workers; }
+
   // Prepares the export of frames firstFrame..lastFrame (counted from 1,
   // inclusive) of `reader` and opens the target. The reader and access are
   // used (not owned) when reader's file is sourcePath; otherwise the
@@ -93,6 +101,13 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   // finished; negative: failure (a frame that cannot be read is retried by
   // the next call).
   virtual int32_t ExportNextFrame();
+  // True when the last ExportNextFrame failed because its source frame
+  // could not be read (not because of the target).
+  bool FrameUnreadable() const { return frameUnreadable_; }
+  // Leaves out the frame that ExportNextFrame failed to read: the next call
+  // goes on with the frame after it. Does nothing unless FrameUnreadable(). Frame times stay relative to the first
+  // frame actually exported.
+  void SkipFrame();
 
   // Frame indexes counted from 0, for progress displays.
   uint32_t FirstFrame() const { return firstFrame_; }
@@ -130,7 +145,9 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   IFramePreprocessor* Preprocessor() const { return preprocessor_; }
   uint32_t Width() const;
   uint32_t Height() const;
-  // The reader's current frame, checked to hold width x height pixels.
+  // The frame being exported (read through the frame source, not
+  // necessarily the reader's current frame), checked to hold width x height
+  // pixels.
   const AdvFrame* ExportedFrame() const;
   uint64_t ExportedFrameTicks() const;
   // Width x height x 4 bytes, allocated once by Start.
@@ -155,6 +172,7 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   void BuildPixelMap();
   int32_t CheckRange(uint32_t firstFrame, uint32_t lastFrame) const;
   int32_t ExportOneFrame();
+  int32_t OpenFrameSource();
 
   IFramePreprocessor* preprocessor_ = nullptr;  // not owned
   AdvFile* reader_ = nullptr;                   // owned only through ownedReader_
@@ -175,6 +193,11 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   uint16_t mapOffset_ = 0;
   uint16_t mapGain_ = 65535;
   bool identityMapping_ = false;
+  uint32_t readAheadWorkers_ = 0;
+  std::unique_ptr<IFrameSource> frameSource_;
+  const AdvFrame* exportedFrame_ = nullptr;  // owned by frameSource_
+  bool anyFrameExported_ = false;
+  bool frameUnreadable_ = false;
   bool started_ = false;
   bool finished_ = false;
   std::string lastErrorText_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdvFile.h"
+#include "AdvFrame.h"
 #include "FileAccess.h"
 
 namespace libtavrinfile {
@@ -53,7 +54,9 @@ int32_t AdvExportStrategyAdv::OpenTarget() {
 }
 
 int32_t AdvExportStrategyAdv::WriteFrame() {
-  const AdvResult written = Reader()->WriteFrame(*target_);
+  const AdvFrame* frame = ExportedFrame();
+  if (frame == nullptr) return Fail(kFail, "The frame read has no image");
+  const AdvResult written = Reader()->WriteFrame(*target_, *frame);
   if (!written.ok()) return Fail(kFail, "Cannot write to " + TargetPath() + ": " + Reason(written, *target_));
   return kSuccess;
 }

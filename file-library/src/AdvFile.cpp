@@ -427,6 +427,36 @@ AdvResult AdvFile::ReadFrame(FileAccess& access, int32_t frameIndex) {
   }
 }
 
+std::unique_ptr<AdvFile> AdvFile::CopyForReading(FileAccess& access) const {
+  auto copy = std::make_unique<AdvFile>();
+  copy->version = version;
+  copy->rsvd1 = rsvd1;
+  copy->indexTableOffset = indexTableOffset;
+  copy->systemMetadataOffset = systemMetadataOffset;
+  copy->trailingTableOffset = trailingTableOffset;
+  copy->mainStream = mainStream;
+  copy->calibrationStream = calibrationStream;
+  copy->imageSectionOffset = imageSectionOffset;
+  copy->statusSectionOffset = statusSectionOffset;
+  copy->imageSectionVersion = imageSectionVersion;
+  copy->bitsPerPixel = bitsPerPixel;
+  copy->statusSectionVersion = statusSectionVersion;
+  copy->statusSectionValue = statusSectionValue;
+  copy->mainIndexPosition = mainIndexPosition;
+  copy->calibrationIndexPosition = calibrationIndexPosition;
+  copy->width_ = width_;
+  copy->height_ = height_;
+  copy->layouts_ = layouts_;
+  copy->imageTags_ = imageTags_;
+  copy->statusTags_ = statusTags_;
+  copy->systemMetadata_ = systemMetadata_;
+  copy->mainIndex_ = mainIndex_;
+  copy->calibrationIndex_ = calibrationIndex_;
+  copy->recoveryTrace_ = recoveryTrace_;
+  copy->source_ = &access;
+  return copy;
+}
+
 uint32_t AdvFile::LagarithWordsPerRow(const AdvLayout& layout) const {
   return layout.dataBits == 8 ? width_ / 2 : width_;
 }
@@ -646,6 +676,11 @@ AdvResult AdvFile::WriteHeader(FileAccess& target) {
 AdvResult AdvFile::WriteFrame(FileAccess& target) {
   if (!writer_ || !currentFrame_) return AdvResult::kInvalidFrameData;
   return writer_->WriteFrame(target, *currentFrame_);
+}
+
+AdvResult AdvFile::WriteFrame(FileAccess& target, const AdvFrame& frame) {
+  if (!writer_) return AdvResult::kInvalidFrameData;
+  return writer_->WriteFrame(target, frame);
 }
 
 AdvResult AdvFile::WriteIndex(FileAccess& target) {

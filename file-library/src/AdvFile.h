@@ -79,6 +79,17 @@ class AdvFile {
   // frame, which stays current even when the read fails.
   AdvResult ReadFrame(FileAccess& access, int32_t frameIndex);
 
+  // A reader of the same file for another thread: the parsed header, layouts,
+  // tags and both indexes copied (a rebuilt index included, which exists only
+  // in memory), with `access` (open on the same file) as its source and its
+  // own frame and decoder state. Nothing is read from the file.
+  std::unique_ptr<AdvFile> CopyForReading(FileAccess& access) const;
+  // Hands the current frame to the caller; the reader then has none.
+  std::unique_ptr<AdvFrame> TakeCurrentFrame() { return std::move(currentFrame_); }
+  // Gives back a frame taken earlier: the next ReadFrame reuses its pixel
+  // buffer instead of allocating one.
+  void RecycleFrame(std::unique_ptr<AdvFrame> spent) { currentFrame_ = std::move(spent); }
+
   // Rebuilds the main index of a file whose header parse stopped at code 10
   // by scanning `access` for frame records (fast: skip each record's pixel
   // data by its data length; slow: examine every byte). Trailing records cut
@@ -101,6 +112,8 @@ class AdvFile {
   // describing its own file throughout. Code 13 on a write error.
   AdvResult WriteHeader(FileAccess& target);
   AdvResult WriteFrame(FileAccess& target);
+  // Writes `frame` (read from this file) instead of the current frame.
+  AdvResult WriteFrame(FileAccess& target, const AdvFrame& frame);
   AdvResult WriteIndex(FileAccess& target);
 
   uint32_t frameCount() const { return mainStream.frameCount; }

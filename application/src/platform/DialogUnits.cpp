@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QRect>
 
 int DialogUnits::ToPixelsX(int dialogUnits, const QFont& font) {
   // The average over the Latin letters, rounded as the classic definition of
@@ -12,6 +13,13 @@ int DialogUnits::ToPixelsX(int dialogUnits, const QFont& font) {
 }
 
 int DialogUnits::ToPixelsY(int dialogUnits, const QFont& font) {
-  const int baseUnit = QFontMetrics(font).height();
-  return (dialogUnits * baseUnit + 4) / 8;
+  return (dialogUnits * QFontMetrics(font).height() + 4) / 8;
+}
+
+QRect DialogUnits::ToPixels(int x, int y, int width, int height, const QFont& font) {
+  const int left = ToPixelsX(x, font);
+  const int top = ToPixelsY(y, font);
+  // Converting the far edges keeps neighbouring controls from overlapping
+  // through rounding.
+  return QRect(left, top, ToPixelsX(x + width, font) - left, ToPixelsY(y + height, font) - top);
 }

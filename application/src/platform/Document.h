@@ -28,6 +28,9 @@ class Document {
   virtual bool OnSaveDocument(const QString& path) = 0;
   // Releases whatever the document holds; the base holds nothing.
   virtual void DeleteContents();
+  // Holds no file to show, as after an open that failed once the previous
+  // file was let go. Derived documents that hold files say so.
+  virtual bool IsEmpty() const { return false; }
 
   // The Save command: saves under the current path, or asks for one.
   bool DoFileSave();

@@ -20,7 +20,13 @@ SingleDocTemplate::~SingleDocTemplate() {
 
 bool SingleDocTemplate::OpenDocumentFile(const QString& path) {
   WaitCursor wait;
-  if (!document_.OnOpenDocument(path)) return false;
+  if (!document_.OnOpenDocument(path)) {
+    // An open that failed after letting go of the previous file leaves an
+    // empty document: give it the untitled name and the view its start, so
+    // that title, view and document agree.
+    if (document_.IsEmpty() && !document_.pathName().isEmpty()) NewDocument();
+    return false;
+  }
   document_.SetPathName(path);
   view_.OnInitialUpdate();
   return true;

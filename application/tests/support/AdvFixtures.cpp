@@ -49,6 +49,24 @@ bool Write(const AdvFileSpec& description, const QString& path) {
 
 }  // namespace
 
+bool AdvFixtures::WriteCustom(const QString& path, int frames, uint32_t width, uint32_t height,
+                              uint32_t exposureNs, const PixelFunction& value) {
+  AdvFileSpec description = Recording(std::vector<std::string>(static_cast<size_t>(frames), "frame"));
+  description.width = width;
+  description.height = height;
+  for (int f = 0; f < frames; ++f) {
+    std::vector<uint16_t> pixels;
+    pixels.reserve(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) pixels.push_back(value(f, x, y));
+    }
+    AdvFrameSpec& frame = description.frames[static_cast<size_t>(f)];
+    frame.payload = AdvFileBuilder::RawPayload16(pixels);
+    frame.exposure = exposureNs;
+  }
+  return Write(description, path);
+}
+
 bool AdvFixtures::WriteGood(const QString& path, int frames) {
   return Write(Recording(std::vector<std::string>(static_cast<size_t>(frames), "frame")), path);
 }

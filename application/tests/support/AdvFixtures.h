@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 
@@ -27,6 +28,11 @@ class AdvFixtures {
   static bool WriteZeroFramesWithoutIndex(const QString& path);
   // A valid recording of 3 frames whose frame `damaged` has a broken record.
   static bool WriteWithDamagedFrame(const QString& path, int damaged);
+  // A recording of `frames` raw frames of width x height, each exposed
+  // `exposureNs`, whose pixel (x, y) of frame f is value(f, x, y).
+  using PixelFunction = std::function<uint16_t(int frame, uint32_t x, uint32_t y)>;
+  static bool WriteCustom(const QString& path, int frames, uint32_t width, uint32_t height, uint32_t exposureNs,
+                          const PixelFunction& value);
   // A file that is not ADV at all.
   static bool WriteNotAdv(const QString& path);
 

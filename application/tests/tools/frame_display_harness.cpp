@@ -1,7 +1,7 @@
 // A window that shows one frame of an ADV file in the frame display, for
 // looking at the display by eye before the player view hosts it:
 //   frame_display_harness FILE.adv [--frame N] [--mode 0|1|2] [--zoom PERCENT] [--crosshair]
-// The frame is stretched to grey between its 2nd and 99.9th percentile.
+// The frame is shown with the player's 99.8 % stretch.
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,7 @@
 #include "CD2DControl.h"
 #include "CDlgD2d.h"
 #include "FileAccess.h"
-#include "FramePreview.h"
+#include "Histogram.h"
 
 namespace {
 
@@ -42,13 +42,13 @@ bool ShowFrame(const std::string& path, int32_t frameIndex, CDlgD2d& display) {
   }
   const AdvFrame& frame = *file.currentFrame();
   if (!display.SetImageSize(static_cast<int32_t>(file.width()), static_cast<int32_t>(file.height()))) return false;
-  const FramePreview::Levels levels = FramePreview::StretchLevels(frame.pixels);
-  const double scale = 255.0 / (levels.white - levels.black);
-  auto out = display.control().pixels().begin();
-  for (uint16_t sample : frame.pixels) {
-    const auto grey = static_cast<uint32_t>(std::clamp((sample - levels.black) * scale + 0.5, 0.0, 255.0));
-    *out++ = grey << 16 | grey << 8 | grey;
-  }
+  const auto w = static_cast<int32_t>(file.width());
+  const auto h = static_cast<int32_t>(file.height());
+  libtavrinbase::Histogram histogram;
+  histogram.CountFrame(frame.pixels.data(), w, h);
+  histogram.FetchCounts();
+  histogram.ApplyPercentile(99.8);
+  histogram.MapFrame(frame.pixels.data(), display.control().pixels().data(), w, h, false, false);
   return true;
 }
 

@@ -1,0 +1,80 @@
+#include "LightCurveWriter.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr int64_t kSecondsPerDay = 86'400;
+
+std::chrono::sys_days Epoch() {
+  using namespace std::chrono;
+  return sys_days{year{2010} / January / 1};
+}
+
+// Floor division: times before the epoch still land in the right day.
+int64_t FloorDiv(int64_t value, int64_t divisor) {
+  const int64_t quotient = value / divisor;
+  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+}  // namespace
+
+LightCurveWriter::LightCurveWriter(std::FILE* file, int32_t starCount) : file_(file), starCount_(starCount) {}
+
+std::string LightCurveWriter::StarName(int32_t star) {
+  return star == 0 ? "target" : "ref" + std::to_string(star);
+}
+
+std::string LightCurveWriter::TimeInfo(int64_t timestamp) {
+  constexpr int64_t kTenthMs = 100'000;
+  // Rounded to the nearest 0.1 ms, halves upwards.
+  const int64_t tenths = FloorDiv(timestamp + kTenthMs / 2, kTenthMs);
+  const int64_t perDay = kSecondsPerDay * 10'000;
+  const int64_t ofDay = tenths - FloorDiv(tenths, perDay) * perDay;
+  const int64_t seconds = ofDay / 10'000;
+  char text[32];
+  std::snprintf(text, sizeof text, "[%02lld:%02lld:%02lld.%04lld]", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
+                static_cast<long long>(ofDay % 10'000));
+  return text;
+}
+
+std::string LightCurveWriter::IsoUtc(int64_t timestamp) {
+  using namespace std::chrono;
+  const int64_t days = FloorDiv(timestamp, kSecondsPerDay * kNanosecondsPerSecond);
+  const int64_t ofDay = timestamp - days * kSecondsPerDay * kNanosecondsPerSecond;
+  const year_month_day date{Epoch() + std::chrono::days{days}};
+  const int64_t seconds = ofDay / kNanosecondsPerSecond;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%09lldZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                static_cast<long long>(seconds % 60), static_cast<long long>(ofDay % kNanosecondsPerSecond));
+  return text;
+}
+
+bool LightCurveWriter::WriteHeader(const std::vector<std::string>& comments) {
+  std::fputs("# Tavrin Video Tools aperture photometry\n", file_);
+  for (const std::string& comment : comments) std::fprintf(file_, "# %s\n", comment.c_str());
+  std::fputs("FrameNum,timeInfo", file_);
+  for (int32_t i = 0; i < starCount_; ++i) std::fprintf(file_, ",signal-%s", StarName(i).c_str());
+  for (int32_t i = 0; i < starCount_; ++i) {
+    const std::string name = StarName(i);
+    std::fprintf(file_, ",sky-%s,x-%s,y-%s,flags-%s", name.c_str(), name.c_str(), name.c_str(), name.c_str());
+  }
+  std::fputs(",timeUtc\n", file_);
+  return std::ferror(file_) == 0;
+}
+
+bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
+                                const libtavrinfile::PhotometryFrame& frame) {
+  std::fprintf(file_, "%lld,%s", static_cast<long long>(frameNumber), TimeInfo(midTimestamp).c_str());
+  for (int32_t i = 0; i < starCount_; ++i) std::fprintf(file_, ",%.2f", frame.stars[static_cast<size_t>(i)].signal);
+  for (int32_t i = 0; i < starCount_; ++i) {
+    const libtavrinfile::StarMeasurement& star = frame.stars[static_cast<size_t>(i)];
+    std::fprintf(file_, ",%.2f,%.3f,%.3f,%u", star.sky, star.position.x, star.position.y, star.flags);
+  }
+  std::fprintf(file_, ",%s\n", IsoUtc(midTimestamp).c_str());
+  return std::ferror(file_) == 0;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Photometry.h"
+
+// Writes a light curve as the CSV that occultation timing programs read in
+// their R-OTE/PyOTE form: comment lines starting with '#', then the header
+// `FrameNum,timeInfo,signal-target,signal-ref1,...`, then one row per frame
+// with the frame number (from 1), the time as [hh:mm:ss.ssss] and the
+// signals; further columns after those carry each star's sky, centroid and
+// flags and the time in ISO 8601 form.
+class LightCurveWriter {
+ public:
+  // `comments` are written after the first line, each behind "# ".
+  LightCurveWriter(std::FILE* file, int32_t starCount);
+
+  bool WriteHeader(const std::vector<std::string>& comments);
+  // `midTimestamp`: ns since 2010-01-01 00:00:00 UTC.
+  bool WriteRow(int64_t frameNumber, int64_t midTimestamp, const libtavrinfile::PhotometryFrame& frame);
+
+  static std::string StarName(int32_t star);
+  // "[hh:mm:ss.ssss]": the time of day, rounded to 0.1 ms.
+  static std::string TimeInfo(int64_t timestamp);
+  // "yyyy-mm-ddThh:mm:ss.sssssssssZ", to the nanosecond.
+  static std::string IsoUtc(int64_t timestamp);
+
+ private:
+  std::FILE* file_;  // not owned
+  int32_t starCount_;
+};

@@ -1,0 +1,256 @@
+#include "PhotometryCommand.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "FileAccess.h"
+#include "JsonWriter.h"
+#include "LightCurveWriter.h"
+#include "OpenedRecording.h"
+#include "ProgressBar.h"
+
+using libtavrinfile::Photometry;
+using libtavrinfile::PhotometrySettings;
+using libtavrinfile::StarPosition;
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::optional<double> ParseNumber(const std::string& text) {
+  double value = 0.0;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (first != last && *first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Two numbers separated by one comma.
+std::optional<std::pair<double, double>> ParsePair(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return std::nullopt;
+  const std::optional<double> a = ParseNumber(text.substr(0, comma));
+  const std::optional<double> b = ParseNumber(text.substr(comma + 1));
+  if (!a || !b) return std::nullopt;
+  return std::make_pair(*a, *b);
+}
+
+// The camera's full scale as the image section states it; 16 bits otherwise.
+uint32_t SaturationLevel(const AdvFile& file) {
+  const auto tag = file.imageTags().values.find("IMAGE-MAX-PIXEL-VALUE");
+  if (tag != file.imageTags().values.end()) {
+    if (const std::optional<double> level = ParseNumber(tag->second); level && *level >= 1.0 && *level <= 65535.0) {
+      return static_cast<uint32_t>(*level);
+    }
+  }
+  return 65535;
+}
+
+std::string NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+void RemoveIfRegularFile(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
+CLI::App* PhotometryCommand::AddTo(CLI::App& app, PhotometryOptions& options) {
+  CLI::App* command = app.add_subcommand(
+      "photometry",
+      "Light curve of a target and up to three reference stars by aperture photometry, as a CSV for occultation "
+      "timing");
+  command->add_option("FILE", options.path, "ADV file")->required()->check(CLI::ExistingFile);
+  command
+      ->add_option("--star", options.stars,
+                   "X,Y of a star in the first measured frame, pixels from 0; the first --star is the target, up "
+                   "to three more are references")
+      ->required();
+  command->add_option("--aperture", options.aperture, "Aperture radius in pixels (default 5)");
+  command->add_option("--annulus", options.annulus, "R1,R2: sky annulus radii in pixels (default 10,16)");
+  command->add_option("--box", options.box, "Side of the search box in pixels, 5 to 255 (default 21)");
+  command->add_option("--first", options.first, "First frame to measure, counted from 1 (default 1)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--last", options.last, "Last frame to measure, inclusive (default the last frame)")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--recover", options.recover, "Rebuild a missing index table first: fast or slow")
+      ->check(CLI::IsMember({"fast", "slow"}));
+  command->add_option("-o,--output", options.output, "Light curve CSV to write")->required();
+  command->footer(
+      "The CSV has '#' comment lines, then FrameNum,timeInfo,signal-target,signal-ref1,... (frame number from 1, "
+      "mid-exposure UTC as [hh:mm:ss.ssss]), then per star sky, x, y and flags, and timeUtc (ISO 8601). Flags: 1 "
+      "star lost, 2 saturated aperture, 4 aperture cut by the image edge, 8 no sky pixels.");
+  return command;
+}
+
+std::optional<StarPosition> PhotometryCommand::ParseStar(const std::string& text) {
+  const std::optional<std::pair<double, double>> pair = ParsePair(text);
+  if (!pair) return std::nullopt;
+  return StarPosition{pair->first, pair->second};
+}
+
+std::optional<PhotometrySettings> PhotometryCommand::Settings(std::vector<StarPosition>& stars,
+                                                              std::string& problem) const {
+  PhotometrySettings settings;
+  if (options_.stars.size() > static_cast<size_t>(Photometry::kMaxStars)) {
+    problem = "at most four --star: a target and three references";
+    return std::nullopt;
+  }
+  for (const std::string& text : options_.stars) {
+    const std::optional<StarPosition> star = ParseStar(text);
+    if (!star) {
+      problem = "--star must be X,Y (two numbers), not \"" + text + "\"";
+      return std::nullopt;
+    }
+    stars.push_back(*star);
+  }
+  if (options_.aperture) settings.apertureRadius = *options_.aperture;
+  if (!options_.annulus.empty()) {
+    const std::optional<std::pair<double, double>> annulus = ParsePair(options_.annulus);
+    if (!annulus) {
+      problem = "--annulus must be R1,R2 (two numbers), not \"" + options_.annulus + "\"";
+      return std::nullopt;
+    }
+    settings.annulusInner = annulus->first;
+    settings.annulusOuter = annulus->second;
+  }
+  if (options_.box) settings.boxSize = *options_.box;
+  if (const int32_t checked = Photometry::Check(settings); checked != Photometry::kOk) {
+    problem = Photometry::ResultText(checked);
+    problem += " (--aperture " + NumberText(settings.apertureRadius) + ", --annulus " + NumberText(settings.annulusInner) +
+               "," + NumberText(settings.annulusOuter) + ", --box " + std::to_string(settings.boxSize) + ")";
+    return std::nullopt;
+  }
+  if (options_.first && options_.last && *options_.first > *options_.last) {
+    problem = "--first must not exceed --last";
+    return std::nullopt;
+  }
+  return settings;
+}
+
+int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
+  auto usage = [&err](const std::string& problem) {
+    err << "tavrin: " << problem << "\nRun with --help for more information.\n";
+    return kUsageError;
+  };
+  std::vector<StarPosition> stars;
+  std::string problem;
+  std::optional<PhotometrySettings> settings = Settings(stars, problem);
+  if (!settings) return usage(problem);
+
+  OpenedRecording recording;
+  if (!recording.Open(options_.path, ParseRecovery(options_.recover).value_or(Recovery::kNone), err)) return 1;
+  if (!recording.result().ok()) {
+    err << "tavrin: " << options_.path << " rejected: " << recording.result().Message() << "\n";
+    return 1;
+  }
+  AdvFile& file = recording.file();
+  const uint32_t count = file.frameCount();
+  const uint32_t first = options_.first.value_or(1);
+  const uint32_t last = options_.last.value_or(count);
+  if (first < 1 || last < first || last > count) {
+    err << "tavrin: frames " << first << " to " << last << " are not within the recording's 1 to " << count << "\n";
+    return 1;
+  }
+  if (FileAccess::SameFile(options_.path, options_.output)) {
+    err << "tavrin: the light curve would overwrite the recording " << options_.path << "\n";
+    return 1;
+  }
+  settings->saturationLevel = SaturationLevel(file);
+
+  Photometry photometry;
+  const int32_t started = photometry.Start(*settings, stars, static_cast<int32_t>(file.width()),
+                                           static_cast<int32_t>(file.height()));
+  if (started != Photometry::kOk) {
+    std::string where;
+    if (started == Photometry::kStarOutsideFrame) {
+      where = " of " + std::to_string(file.width()) + " x " + std::to_string(file.height()) +
+              " pixels (x 0 to " + std::to_string(file.width() - 1) + ", y 0 to " +
+              std::to_string(file.height() - 1) + ")";
+    }
+    return usage(std::string(Photometry::ResultText(started)) + where);
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> csv(std::fopen(options_.output.c_str(), "w"));
+  if (!csv) {
+    err << "tavrin: cannot write " << options_.output << "\n";
+    return 1;
+  }
+  auto fail = [&](const std::string& message) {
+    err << "tavrin: " << message << "\n";
+    csv.reset();
+    RemoveIfRegularFile(options_.output);  // a light curve with a hole would mislead
+    return 1;
+  };
+
+  LightCurveWriter writer(csv.get(), static_cast<int32_t>(stars.size()));
+  std::string positions = "stars in frame " + std::to_string(first) + " (x,y in pixels from 0):";
+  for (size_t i = 0; i < stars.size(); ++i) {
+    positions += " " + LightCurveWriter::StarName(static_cast<int32_t>(i)) + " " + NumberText(stars[i].x) + "," +
+                 NumberText(stars[i].y) + (i + 1 < stars.size() ? ";" : "");
+  }
+  const std::vector<std::string> comments = {
+      "source: " + options_.path,
+      "frames: " + std::to_string(first) + " to " + std::to_string(last),
+      "aperture radius: " + NumberText(settings->apertureRadius) + " px; sky annulus: " + NumberText(settings->annulusInner) +
+          " to " + NumberText(settings->annulusOuter) + " px (median, saturated and hot pixels left out); search box: " +
+          std::to_string(settings->boxSize) + " px; saturation at " + std::to_string(settings->saturationLevel),
+      positions,
+      "signal: aperture sum minus aperture area times sky, in ADU",
+      "timeInfo: mid-exposure time of each frame, UTC time of day (timeUtc: the same with its date, ISO 8601)",
+      "flags: sum of 1 star lost (position carried over), 2 saturated pixel in the aperture, "
+      "4 aperture cut by the image edge, 8 no sky pixels in the annulus",
+  };
+  if (!writer.WriteHeader(comments)) return fail("cannot write " + options_.output);
+
+  int64_t flagged = 0;
+  {
+    ProgressBar progress(stderr, "Measuring", int64_t{last} - first + 1);
+    libtavrinfile::PhotometryFrame measured;
+    for (uint32_t number = first; number <= last; ++number) {
+      const AdvResult read = file.ReadFrame(recording.access(), static_cast<int32_t>(number - 1));
+      if (!read.ok()) {
+        progress.Finish();
+        return fail("frame " + std::to_string(number) + " cannot be read: " + read.Message() +
+                    "; measure the frames before and after it with --first and --last");
+      }
+      const AdvFrame& frame = *file.currentFrame();
+      const int32_t status = photometry.Measure(frame.pixels.data(), static_cast<int32_t>(file.width()),
+                                                static_cast<int32_t>(file.height()), measured);
+      if (status != Photometry::kOk) {
+        progress.Finish();
+        return fail("frame " + std::to_string(number) + ": " + Photometry::ResultText(status));
+      }
+      if (measured.Flags() != 0) ++flagged;
+      if (!writer.WriteRow(number, frame.midTimestamp, measured)) return fail("cannot write " + options_.output);
+      progress.Update(int64_t{number} - first + 1);
+    }
+  }
+  if (std::fclose(csv.release()) != 0) {
+    err << "tavrin: cannot write " << options_.output << "\n";
+    RemoveIfRegularFile(options_.output);
+    return 1;
+  }
+
+  nlohmann::ordered_json json = nlohmann::ordered_json::object();
+  json["frames_measured"] = int64_t{last} - first + 1;
+  json["flagged_frames"] = flagged;
+  json["output"] = options_.output;
+  out << JsonWriter::Format(json);
+  return 0;
+}

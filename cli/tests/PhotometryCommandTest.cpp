@@ -1,0 +1,361 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AdvFile.h"
+#include "AdvFileBuilder.h"
+#include "AdvFileSpec.h"
+#include "FileAccess.h"
+#include "SmallRecording.h"
+#include "TempFolder.h"
+#include "ToolRunner.h"
+
+using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvFileSpec;
+using libtavrinfile::AdvFrameSpec;
+using nlohmann::ordered_json;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  std::stringstream stream(line);
+  std::string field;
+  while (std::getline(stream, field, ',')) fields.push_back(field);
+  return fields;
+}
+
+// A light curve read as PyOTE reads its R-OTE/PyOTE form: the first line
+// starts with '#', every '#' line is skipped, the header starts with
+// "FrameNum", then each row gives the frame number, the time in brackets as
+// hh:mm:ss.ssss and the signal columns (those named signal-*).
+struct LightCurve {
+  std::vector<std::string> header;
+  std::vector<std::string> comments;
+  std::vector<int64_t> frames;
+  std::vector<double> seconds;  // of the day, from timeInfo
+  std::map<std::string, std::vector<double>> signals;
+  std::vector<std::map<std::string, std::string>> rows;  // every column, for the extra ones
+  std::string problem;          // what broke the reading, if anything
+
+  static LightCurve Read(const std::string& path) {
+    LightCurve curve;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line.empty() || line[0] != '#') {
+      curve.problem = "the first line does not start with #";
+      return curve;
+    }
+    curve.comments.push_back(line);
+    while (std::getline(in, line)) {
+      if (!line.empty() && line[0] == '#') {
+        curve.comments.push_back(line);
+        continue;
+      }
+      if (curve.header.empty()) {
+        if (line.rfind("FrameNum,timeInfo,signal-", 0) != 0) {
+          curve.problem = "no FrameNum,timeInfo,signal- header: " + line;
+          return curve;
+        }
+        curve.header = Split(line);
+        continue;
+      }
+      const std::vector<std::string> fields = Split(line);
+      if (fields.size() != curve.header.size()) {
+        curve.problem = "row of " + std::to_string(fields.size()) + " fields: " + line;
+        return curve;
+      }
+      std::map<std::string, std::string> row;
+      for (size_t i = 0; i < fields.size(); ++i) row[curve.header[i]] = fields[i];
+      curve.rows.push_back(row);
+      curve.frames.push_back(std::stoll(fields[0]));
+      const std::string& time = fields[1];
+      int h = 0;
+      int m = 0;
+      double s = 0.0;
+      if (time.size() != 15 || time.front() != '[' || time.back() != ']' ||
+          std::sscanf(time.c_str(), "[%2d:%2d:%lf]", &h, &m, &s) != 3) {
+        curve.problem = "time not [hh:mm:ss.ssss]: " + time;
+        return curve;
+      }
+      curve.seconds.push_back(h * 3600.0 + m * 60.0 + s);
+      for (size_t i = 2; i < fields.size(); ++i) {
+        if (curve.header[i].rfind("signal-", 0) == 0) curve.signals[curve.header[i]].push_back(std::stod(fields[i]));
+      }
+    }
+    if (curve.header.empty()) curve.problem = "no header";
+    return curve;
+  }
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The demo is written once; every test measures the same file.
+class PhotometryDemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder();
+    demo_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->Path("demo.adv")}, folder_->Path("")));
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    delete folder_;
+  }
+  void SetUp() override {
+    ASSERT_EQ(demo_->exitStatus, 0) << demo_->err;
+    const ordered_json doc = demo_->Json();
+    ASSERT_TRUE(doc.contains("occultation")) << demo_->out;
+    event_ = doc["occultation"];
+  }
+  static std::string Demo() { return folder_->Path("demo.adv"); }
+  ToolRunner::Output Tool(const std::vector<std::string>& arguments) {
+    return ToolRunner::Run(arguments, folder_->Path(""));
+  }
+  std::string TargetText() const {
+    return std::to_string(event_["star_x"].get<double>()) + "," + std::to_string(event_["star_y"].get<double>());
+  }
+
+  // The brightest unsaturated star of frame 0 well inside the frame and away
+  // from the target: a reference.
+  std::string ReferenceText() const {
+    FileAccess access;
+    AdvFile file;
+    EXPECT_TRUE(access.OpenForReading(Demo()));
+    EXPECT_EQ(file.ReadHeader(access).code(), 0);
+    EXPECT_EQ(file.ReadFrame(access, 0).code(), 0);
+    const std::vector<uint16_t>& pixels = file.currentFrame()->pixels;
+    const int w = static_cast<int>(file.width());
+    const int h = static_cast<int>(file.height());
+    int bestX = 0;
+    int bestY = 0;
+    int best = 0;
+    for (int y = 40; y < h - 40; ++y) {
+      for (int x = 40; x < w - 40; ++x) {
+        const int v = pixels[static_cast<size_t>(y) * w + x];
+        if (v >= 30000 || v <= best) continue;
+        if (std::hypot(x - event_["star_x"].get<double>(), y - event_["star_y"].get<double>()) < 60) continue;
+        bool nearSaturation = false;
+        for (int dy = -25; dy <= 25 && !nearSaturation; ++dy) {
+          for (int dx = -25; dx <= 25; ++dx) nearSaturation |= pixels[static_cast<size_t>(y + dy) * w + x + dx] == 65535;
+        }
+        if (nearSaturation) continue;
+        best = v;
+        bestX = x;
+        bestY = y;
+      }
+    }
+    return std::to_string(bestX) + "," + std::to_string(bestY);
+  }
+
+  static TempFolder* folder_;
+  static ToolRunner::Output* demo_;
+  ordered_json event_;
+};
+
+TempFolder* PhotometryDemoTest::folder_ = nullptr;
+ToolRunner::Output* PhotometryDemoTest::demo_ = nullptr;
+
+TEST_F(PhotometryDemoTest, DemoReportsItsOccultation) {
+  EXPECT_GE(event_["star_x"].get<double>(), 40.0);
+  EXPECT_LE(event_["star_x"].get<double>(), 600.0);
+  EXPECT_GE(event_["star_y"].get<double>(), 40.0);
+  EXPECT_LE(event_["star_y"].get<double>(), 440.0);
+  const int first = event_["first_frame_index"].get<int>();
+  const int last = event_["last_frame_index"].get<int>();
+  EXPECT_GT(first, 0);
+  EXPECT_GE(last, first);
+  EXPECT_LT(last, 199);
+}
+
+// A simple threshold on the target's signal (half its median) finds exactly
+// the frames the demo names, which are also the frames flagged lost; the
+// reference is never flagged, and the times step by the 40 ms frame interval.
+TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
+  const std::string csv = folder_->Path("curve.csv");
+  const ToolRunner::Output run = Tool({"photometry", Demo(), "--star", TargetText(), "--star", ReferenceText(), "-o", csv});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const int first = event_["first_frame_index"].get<int>();
+  const int last = event_["last_frame_index"].get<int>();
+  const ordered_json summary = run.Json();
+  EXPECT_EQ(summary["frames_measured"], 200);
+  EXPECT_EQ(summary["flagged_frames"], last - first + 1);
+  EXPECT_EQ(summary["output"], csv);
+
+  const LightCurve curve = LightCurve::Read(csv);
+  ASSERT_EQ(curve.problem, "");
+  ASSERT_EQ(curve.frames.size(), 200u);
+  ASSERT_EQ(curve.signals.size(), 2u);
+  const std::vector<double>& target = curve.signals.at("signal-target");
+  std::vector<double> sorted = target;
+  std::sort(sorted.begin(), sorted.end());
+  const double threshold = sorted[sorted.size() / 2] / 2.0;
+  std::set<int64_t> dark;
+  std::set<int64_t> lost;
+  std::set<int64_t> expected;
+  for (size_t i = 0; i < curve.frames.size(); ++i) {
+    EXPECT_EQ(curve.frames[i], static_cast<int64_t>(i) + 1);
+    if (target[i] < threshold) dark.insert(curve.frames[i]);
+    if (std::stoi(curve.rows[i].at("flags-target")) & 1) lost.insert(curve.frames[i]);
+    EXPECT_EQ(curve.rows[i].at("flags-ref1"), "0");
+    EXPECT_GT(curve.signals.at("signal-ref1")[i], 1000.0);
+    if (i > 0) {
+      EXPECT_NEAR(curve.seconds[i] - curve.seconds[i - 1], 0.04, 1e-6);
+    }
+  }
+  for (int index = first; index <= last; ++index) expected.insert(index + 1);  // FrameNum counts from 1
+  EXPECT_EQ(dark, expected);
+  EXPECT_EQ(lost, expected);
+  // While hidden the target reads the sky: far below the threshold.
+  for (int index = first; index <= last; ++index) EXPECT_LT(std::fabs(target[static_cast<size_t>(index)]), threshold / 4);
+
+  // Frame 1 starts at 21:37:05.120 and lasts 40 ms: its middle.
+  EXPECT_EQ(curve.rows[0].at("timeInfo"), "[21:37:05.1400]");
+  EXPECT_EQ(curve.rows[0].at("timeUtc"), "2026-03-14T21:37:05.140000000Z");
+  EXPECT_EQ(curve.rows[199].at("timeUtc"), "2026-03-14T21:37:13.100000000Z");
+  const std::string text = ReadWhole(csv);
+  EXPECT_NE(text.find("# source: " + Demo() + "\n"), std::string::npos);
+  EXPECT_NE(text.find("mid-exposure"), std::string::npos);
+  EXPECT_NE(text.find("aperture radius: 5 px; sky annulus: 10 to 16 px"), std::string::npos);
+}
+
+TEST_F(PhotometryDemoTest, MeasuresARangeWithTheFileFrameNumbers) {
+  const std::string csv = folder_->Path("range.csv");
+  const ToolRunner::Output run = Tool({"photometry", Demo(), "--star", TargetText(), "--first", "90", "--last", "110",
+                                       "--aperture", "4.5", "--annulus", "8,14", "--box", "15", "-o", csv});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.Json()["frames_measured"], 21);
+  const LightCurve curve = LightCurve::Read(csv);
+  ASSERT_EQ(curve.problem, "");
+  ASSERT_EQ(curve.frames.size(), 21u);
+  EXPECT_EQ(curve.frames.front(), 90);
+  EXPECT_EQ(curve.frames.back(), 110);
+  EXPECT_EQ(curve.header, (std::vector<std::string>{"FrameNum", "timeInfo", "signal-target", "sky-target",
+                                                    "x-target", "y-target", "flags-target", "timeUtc"}));
+  EXPECT_NE(ReadWhole(csv).find("aperture radius: 4.5 px; sky annulus: 8 to 14 px"), std::string::npos);
+}
+
+// Frames that cannot be read end the measurement: exit 1, the frame named,
+// no CSV left that could pass for a whole light curve. A target that is the
+// recording itself, also through a link, is refused and the recording kept.
+TEST(PhotometryCommandTest, DamagedFramesAndTheRecordingAsTargetFail) {
+  TempFolder folder;
+  constexpr uint32_t kW = 48;
+  constexpr uint32_t kH = 40;
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  for (int n = 0; n < 5; ++n) {
+    std::vector<uint16_t> pixels(kW * kH, 1000);
+    pixels[20 * kW + 24] = 9000;
+    pixels[20 * kW + 25] = 6000;
+    pixels[21 * kW + 24] = 6000;
+    AdvFrameSpec frame;
+    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
+    frame.midTimestamp = frame.startTimestamp + 20'000'000;
+    frame.exposure = 40'000'000;
+    frame.payload = AdvFileBuilder::RawPayload16(pixels);
+    description.frames.push_back(frame);
+  }
+  const std::string good = folder.Path("good.adv");
+  SmallRecording::Write(description, good);
+  description.frames[2].magic = 0;
+  const std::string broken = folder.Path("broken.adv");
+  SmallRecording::Write(description, broken);
+  std::filesystem::create_symlink(good, folder.Path("link.csv"));
+  const std::string before = ReadWhole(good);
+
+  struct Case {
+    const char* name;
+    std::string source;
+    std::string target;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"damaged frame", broken, folder.Path("broken.csv"), "frame 3 cannot be read"},
+      {"recording as target", good, good, "would overwrite the recording"},
+      {"recording through a link", good, folder.Path("link.csv"), "would overwrite the recording"},
+      {"missing folder", good, folder.Path("no/curve.csv"), "cannot write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRunner::Output run =
+        ToolRunner::Run({"photometry", c.source, "--star", "24,20", "-o", c.target}, folder.Path(""));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.Path("broken.csv")));
+  EXPECT_EQ(ReadWhole(good), before);
+
+  // The frames around the damage measure.
+  const ToolRunner::Output around = ToolRunner::Run(
+      {"photometry", broken, "--star", "24,20", "--last", "2", "-o", folder.Path("around.csv")}, folder.Path(""));
+  EXPECT_EQ(around.exitStatus, 0) << around.err;
+  const LightCurve curve = LightCurve::Read(folder.Path("around.csv"));
+  EXPECT_EQ(curve.problem, "");
+  EXPECT_EQ(curve.frames, (std::vector<int64_t>{1, 2}));
+}
+
+// Bad requests exit 2 with a message that says what is wrong, and write nothing.
+TEST(PhotometryCommandTest, BadRequestsExitWith2) {
+  TempFolder folder;
+  AdvFileSpec description;
+  description.width = 48;
+  description.height = 40;
+  AdvFrameSpec frame;
+  frame.startTimestamp = 500'000'000'000'000'000;
+  frame.midTimestamp = frame.startTimestamp + 20'000'000;
+  frame.payload = AdvFileBuilder::RawPayload16(std::vector<uint16_t>(48 * 40, 1000));
+  description.frames.push_back(frame);
+  const std::string file = folder.Path("small.adv");
+  SmallRecording::Write(description, file);
+  const std::string csv = folder.Path("curve.csv");
+
+  struct Case {
+    std::vector<std::string> more;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--star", "48,10"}, "outside the frame of 48 x 40 pixels"},
+      {{"--star", "10,-1"}, "outside the frame"},
+      {{"--star", "10,10", "--star", "20,45"}, "outside the frame"},
+      {{"--star", "10,10", "--aperture", "0"}, "aperture radius must be above 0"},
+      {{"--star", "10,10", "--aperture", "-3"}, "aperture radius must be above 0"},
+      {{"--star", "10,10", "--annulus", "8,8"}, "inner radius below its outer"},
+      {{"--star", "10,10", "--annulus", "9,5"}, "inner radius below its outer"},
+      {{"--star", "10,10", "--aperture", "6", "--annulus", "5,9"}, "outside the aperture"},
+      {{"--star", "10,10", "--annulus", "8"}, "--annulus must be R1,R2"},
+      {{"--star", "1,1", "--star", "2,2", "--star", "3,3", "--star", "4,4", "--star", "5,5"}, "at most four"},
+      {{"--star", "ten,10"}, "--star must be X,Y"},
+      {{"--star", "10"}, "--star must be X,Y"},
+      {{"--star", "10,10", "--box", "3"}, "search box"},
+      {{}, "--star"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"photometry", file, "-o", csv};
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+    std::string line;
+    for (const std::string& argument : c.more) line += " " + argument;
+    SCOPED_TRACE(line);
+    const ToolRunner::Output run = ToolRunner::Run(arguments, folder.Path(""));
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(csv));
+  }
+}
+
+}  // namespace

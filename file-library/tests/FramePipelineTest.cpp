@@ -1,0 +1,282 @@
+#include "FramePipeline.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AdvReaderTestSupport.h"
+#include "PipelineFrameSource.h"
+
+namespace advtest {
+namespace {
+
+using libtavrinfile::FramePipeline;
+using libtavrinfile::PipelineFrameSource;
+
+constexpr uint32_t kW = 16;
+constexpr uint32_t kH = 6;
+
+std::vector<AdvTagSpec> Lagarith16Tags() { return {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}}; }
+
+// Pseudo-random samples with a handful of distinct values, different for
+// every frame, so that a frame handed out in the wrong place shows.
+std::vector<uint16_t> Samples(size_t count, uint32_t seed, uint16_t scale = 1111) {
+  std::vector<uint16_t> samples(count);
+  for (size_t i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    samples[i] = static_cast<uint16_t>(1000 + ((seed >> 16) % 9) * scale);
+  }
+  return samples;
+}
+
+enum class Encoding { kRaw16, kRaw8, kLagarith16, kLagarith16Bytes };
+
+// `frames` frames of kW x kH in the given encoding, each with its own
+// timestamps, exposure and status values.
+AdvFileSpec Recording(Encoding encoding, int frames) {
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  description.statusTags = {{"Counter", 3}, {"Note", 5}};
+  const bool lagarith = encoding == Encoding::kLagarith16 || encoding == Encoding::kLagarith16Bytes;
+  const bool bytes = encoding == Encoding::kRaw8 || encoding == Encoding::kLagarith16Bytes;
+  description.layouts = {{1, 0, static_cast<uint8_t>(bytes ? 8 : 16), lagarith ? Lagarith16Tags() : std::vector<AdvTagSpec>{}}};
+  for (int n = 0; n < frames; ++n) {
+    AdvFrameSpec frame;
+    frame.startTimestamp = 1'000'000'000LL * n + 7;
+    frame.midTimestamp = frame.startTimestamp + 20'000'000 + n;
+    frame.exposure = 40'000'000u + static_cast<uint32_t>(n);
+    frame.status = {AdvStatusValueSpec::Integer(0, 3, 1000 + n), AdvStatusValueSpec::Text(1, "n" + std::to_string(n))};
+    const auto seed = static_cast<uint32_t>(n + 1);
+    switch (encoding) {
+      case Encoding::kRaw16: frame.payload = AdvFileBuilder::RawPayload16(Samples(kW * kH, seed)); break;
+      case Encoding::kRaw8: {
+        const std::vector<uint16_t> wide = Samples(kW * kH, seed, 17);
+        const std::vector<uint8_t> narrow(wide.begin(), wide.end());
+        frame.payload = AdvFileBuilder::RawPayload8(narrow);
+        break;
+      }
+      case Encoding::kLagarith16: frame.payload = AdvFileBuilder::Lagarith16Payload(Samples(kW * kH, seed), kW, kH); break;
+      case Encoding::kLagarith16Bytes:
+        // Byte samples packed two to a word.
+        frame.payload = AdvFileBuilder::Lagarith16Payload(Samples(kW / 2 * kH, seed), kW / 2, kH);
+        break;
+    }
+    description.frames.push_back(frame);
+  }
+  return description;
+}
+
+// A malformed Lagarith16 table: the first frequency is 0.
+const std::vector<uint8_t> kDamagedPayload = {0x01, 0x00, 0x05, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00};
+
+class FramePipelineTest : public AdvReaderFixture {
+ protected:
+  // The recording written and opened as the document opens it; with
+  // `recover` its index table is left out and rebuilt by scanning, so the
+  // index exists only in memory.
+  void OpenRecording(AdvFileSpec description, bool recover = false) {
+    description.writeIndex = !recover;
+    path_ = Write(AdvFileBuilder::Build(description));
+    access_ = std::make_unique<FileAccess>();
+    file_ = std::make_unique<AdvFile>();
+    ASSERT_TRUE(access_->OpenForReading(path_));
+    const AdvResult header = file_->ReadHeader(*access_);
+    if (recover) {
+      ASSERT_EQ(header.code(), AdvResult::kIndexTablesMissing);
+      file_->setRecoveryTrace(nullptr);
+      ASSERT_EQ(file_->RecoverIndex(*access_, false).code(), 0);
+    } else {
+      ASSERT_EQ(header.code(), 0);
+    }
+  }
+
+  std::unique_ptr<FramePipeline> Pipeline(uint32_t first, uint32_t count, uint32_t workers) {
+    std::string error;
+    std::unique_ptr<FramePipeline> pipeline = FramePipeline::Open(*file_, path_, first, count, workers, error);
+    EXPECT_NE(pipeline, nullptr) << error;
+    return pipeline;
+  }
+
+  // What a direct read of frame `index` gives.
+  AdvFrame Direct(int32_t index) {
+    EXPECT_EQ(file_->ReadFrame(*access_, index).code(), 0) << index;
+    return *file_->currentFrame();
+  }
+
+  void ExpectSameFrame(const AdvFrame& got, const AdvFrame& expected) {
+    EXPECT_EQ(got.frameIndex, expected.frameIndex);
+    EXPECT_EQ(got.pixels, expected.pixels);
+    EXPECT_EQ(got.startTimestamp, expected.startTimestamp);
+    EXPECT_EQ(got.midTimestamp, expected.midTimestamp);
+    EXPECT_EQ(got.exposure, expected.exposure);
+    ASSERT_EQ(got.statusEntries.size(), expected.statusEntries.size());
+    for (size_t i = 0; i < got.statusEntries.size(); ++i) {
+      EXPECT_EQ(got.statusEntries[i].integerValue, expected.statusEntries[i].integerValue);
+      EXPECT_EQ(got.statusEntries[i].text, expected.statusEntries[i].text);
+    }
+  }
+
+  std::string path_;
+};
+
+TEST_F(FramePipelineTest, FramesComeInOrderAsADirectReadGivesThem) {
+  struct Case {
+    const char* name;
+    Encoding encoding;
+    bool recover;
+  };
+  const Case cases[] = {{"raw 16-bit", Encoding::kRaw16, false},
+                        {"raw 8-bit", Encoding::kRaw8, false},
+                        {"Lagarith16", Encoding::kLagarith16, false},
+                        {"Lagarith16 byte samples", Encoding::kLagarith16Bytes, false},
+                        {"rebuilt index", Encoding::kLagarith16, true}};
+  constexpr int kFrames = 11;
+  for (const Case& c : cases) {
+    OpenRecording(Recording(c.encoding, kFrames), c.recover);
+    ASSERT_EQ(file_->frameCount(), static_cast<uint32_t>(kFrames));
+    for (const uint32_t workers : {1u, 3u}) {
+      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+      // Frames 2 to 10: the range need not start at the beginning.
+      std::unique_ptr<FramePipeline> pipeline = Pipeline(2, 9, workers);
+      ASSERT_NE(pipeline, nullptr);
+      EXPECT_EQ(pipeline->WorkerCount(), workers);
+      EXPECT_EQ(pipeline->Capacity(), workers * FramePipeline::kFramesPerWorker);
+      FramePipeline::Delivery delivery;
+      for (int32_t index = 2; index < kFrames; ++index) {
+        ASSERT_TRUE(pipeline->Next(delivery)) << index;
+        EXPECT_EQ(delivery.frameIndex, index);
+        ASSERT_TRUE(delivery.result.ok()) << delivery.result.Message();
+        ASSERT_NE(delivery.frame, nullptr);
+        // A copy: the direct read below must not disturb the frame handed out.
+        const AdvFrame got = *delivery.frame;
+        ExpectSameFrame(got, Direct(index));
+        ExpectSameFrame(*delivery.frame, got);
+      }
+      EXPECT_FALSE(pipeline->Next(delivery));
+      EXPECT_FALSE(pipeline->Next(delivery));
+    }
+  }
+}
+
+TEST_F(FramePipelineTest, ADamagedFrameArrivesInItsPlaceWithItsCode) {
+  AdvFileSpec description = Recording(Encoding::kLagarith16, 9);
+  description.frames[4].payload = kDamagedPayload;
+  OpenRecording(description);
+  for (const uint32_t workers : {1u, 2u, 4u}) {
+    SCOPED_TRACE(workers);
+    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 9, workers);
+    ASSERT_NE(pipeline, nullptr);
+    FramePipeline::Delivery delivery;
+    for (int32_t index = 0; index < 9; ++index) {
+      ASSERT_TRUE(pipeline->Next(delivery)) << index;
+      EXPECT_EQ(delivery.frameIndex, index);
+      if (index == 4) {
+        EXPECT_EQ(delivery.result.code(), AdvResult::kInvalidFrameData);
+        EXPECT_EQ(delivery.frame, nullptr);
+        continue;
+      }
+      ASSERT_TRUE(delivery.result.ok()) << index;
+      const AdvFrame got = *delivery.frame;
+      ExpectSameFrame(got, Direct(index));
+    }
+    EXPECT_FALSE(pipeline->Next(delivery));
+  }
+}
+
+TEST_F(FramePipelineTest, CancelStopsMidwayAndDestructionJoinsTheWorkers) {
+  OpenRecording(Recording(Encoding::kLagarith16, 60));
+  std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 60, 3);
+  ASSERT_NE(pipeline, nullptr);
+  FramePipeline::Delivery delivery;
+  for (int32_t index = 0; index < 5; ++index) {
+    ASSERT_TRUE(pipeline->Next(delivery));
+    EXPECT_EQ(delivery.frameIndex, index);
+  }
+  const AdvFrame last = *delivery.frame;
+  pipeline->Cancel();
+  // The frame handed out before Cancel stays intact; nothing follows.
+  ExpectSameFrame(*delivery.frame, last);
+  EXPECT_FALSE(pipeline->Next(delivery));
+  pipeline->Cancel();
+  pipeline.reset();
+
+  // Destroyed while the workers are busy and frames wait unclaimed.
+  pipeline = Pipeline(0, 60, 2);
+  ASSERT_TRUE(pipeline->Next(delivery));
+  pipeline.reset();
+  // The recording's reader is untouched and still reads.
+  ExpectSameFrame(Direct(59), Direct(59));
+}
+
+TEST_F(FramePipelineTest, ShortAndEmptyRanges) {
+  OpenRecording(Recording(Encoding::kRaw16, 2));
+  FramePipeline::Delivery delivery;
+  // Fewer frames than workers: one worker per frame, every frame once.
+  std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 2, 8);
+  ASSERT_NE(pipeline, nullptr);
+  EXPECT_EQ(pipeline->WorkerCount(), 2u);
+  for (int32_t index = 0; index < 2; ++index) {
+    ASSERT_TRUE(pipeline->Next(delivery));
+    EXPECT_EQ(delivery.frameIndex, index);
+    ExpectSameFrame(AdvFrame(*delivery.frame), Direct(index));
+  }
+  EXPECT_FALSE(pipeline->Next(delivery));
+
+  pipeline = Pipeline(1, 0, 4);
+  ASSERT_NE(pipeline, nullptr);
+  EXPECT_EQ(pipeline->WorkerCount(), 0u);
+  EXPECT_FALSE(pipeline->Next(delivery));
+
+  // Past the index: every frame reports it, none is made up.
+  pipeline = Pipeline(1, 3, 2);
+  ASSERT_TRUE(pipeline->Next(delivery));
+  EXPECT_TRUE(delivery.result.ok());
+  for (int32_t index = 2; index < 4; ++index) {
+    ASSERT_TRUE(pipeline->Next(delivery));
+    EXPECT_EQ(delivery.frameIndex, index);
+    EXPECT_EQ(delivery.result.code(), AdvResult::kFrameIndexOutOfRange);
+    EXPECT_EQ(delivery.frame, nullptr);
+  }
+  EXPECT_FALSE(pipeline->Next(delivery));
+}
+
+TEST_F(FramePipelineTest, AFileThatCannotBeOpenedStartsNothing) {
+  OpenRecording(Recording(Encoding::kRaw16, 2));
+  std::string error;
+  EXPECT_EQ(FramePipeline::Open(*file_, path_ + ".gone", 0, 2, 2, error), nullptr);
+  EXPECT_NE(error.find(".gone"), std::string::npos) << error;
+}
+
+// The export's source: frames in order come from the pipeline; a frame
+// asked for again (a retry after a failure) or one further on are answered
+// too.
+TEST_F(FramePipelineTest, PipelineSourceAnswersRetriesAndSkips) {
+  AdvFileSpec description = Recording(Encoding::kLagarith16, 8);
+  description.frames[2].payload = kDamagedPayload;
+  OpenRecording(description);
+  std::string error;
+  std::unique_ptr<PipelineFrameSource> source = PipelineFrameSource::Open(*file_, path_, 1, 6, 2, error);
+  ASSERT_NE(source, nullptr) << error;
+  const AdvFrame* frame = nullptr;
+  const auto expectFrame = [&](uint32_t index) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(source->ReadFrame(index, frame).ok());
+    ASSERT_NE(frame, nullptr);
+    const AdvFrame got = *frame;
+    ExpectSameFrame(got, Direct(static_cast<int32_t>(index)));
+  };
+  expectFrame(1);
+  EXPECT_EQ(source->ReadFrame(2, frame).code(), AdvResult::kInvalidFrameData);
+  EXPECT_EQ(frame, nullptr);
+  EXPECT_EQ(source->ReadFrame(2, frame).code(), AdvResult::kInvalidFrameData);  // retried directly
+  expectFrame(1);                                                             // an earlier one
+  expectFrame(3);
+  expectFrame(5);  // 4 is passed over
+  expectFrame(6);
+  expectFrame(7);  // past the range
+}
+
+}  // namespace
+}  // namespace advtest
