@@ -33,8 +33,8 @@ constexpr double kMaxNameShare = 0.6;
 
 std::vector<std::pair<std::string, std::string>> RowsOf(const AdvTagList& list) {
   std::vector<std::pair<std::string, std::string>> rows;
-  rows.reserve(list.keys.size());
-  for (const std::string& key : list.keys) rows.emplace_back(key, list.ValueOf(key));
+  rows.reserve(list.size());
+  for (const AdvTag& tag : list) rows.emplace_back(tag.key, list.ValueOf(tag.key));
   return rows;
 }
 

@@ -304,8 +304,8 @@ void MetadataDialogTest::duplicatedKeyShowsEachEntryTheListEnumerates() {
   // with the value the list gives for it.
   const AdvTagList& list = document.advFile().systemMetadata();
   QStringList expected;
-  for (const std::string& key : list.keys) {
-    expected << QString::fromStdString(key) + QStringLiteral(" = ") + QString::fromStdString(list.ValueOf(key));
+  for (const AdvTag& tag : list) {
+    expected << QString::fromStdString(tag.key) + QStringLiteral(" = ") + QString::fromStdString(list.ValueOf(tag.key));
   }
   QStringList shown;
   const QTreeWidgetItem* system = Group(*dialog.grid(), CDlgMetadata::kSystemMetadataGroup);
