@@ -180,14 +180,15 @@ void MainWindowTest::commandLineFileThatFailsLeavesAnEmptyWindow() {
     QVERIFY(frame.acceptDrops());
     QCOMPARE(frame.windowTitle(), QStringLiteral("ADV - Tavrin Video Tools"));
     QVERIFY(!app.document()->hasUsableFile());
-    QCOMPARE(app.view()->frameCaption(), QString());
+    QCOMPARE(app.view()->shownFrameNumber(), 0);
     QVERIFY(app.recentFiles().entries().isEmpty());
 
     // The program is fully usable afterwards.
     prompt.paths.push_back(Path("b.adv"));
     QVERIFY(app.commands().Execute(kFileOpen));
     QVERIFY(app.document()->hasUsableFile());
-    QCOMPARE(app.view()->frameCaption(), QStringLiteral("Frame 1 of 3"));
+    QCOMPARE(app.view()->shownFrameNumber(), 1);
+    QCOMPARE(app.document()->frameCount(), 3);
   }
 }
 

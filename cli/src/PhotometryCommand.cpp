@@ -48,9 +48,8 @@ std::optional<std::pair<double, double>> ParsePair(const std::string& text) {
 
 // The camera's full scale as the image section states it; 16 bits otherwise.
 uint32_t SaturationLevel(const AdvFile& file) {
-  const auto tag = file.imageTags().values.find("IMAGE-MAX-PIXEL-VALUE");
-  if (tag != file.imageTags().values.end()) {
-    if (const std::optional<double> level = ParseNumber(tag->second); level && *level >= 1.0 && *level <= 65535.0) {
+  if (const std::string* tag = file.imageTags().Find("IMAGE-MAX-PIXEL-VALUE")) {
+    if (const std::optional<double> level = ParseNumber(*tag); level && *level >= 1.0 && *level <= 65535.0) {
       return static_cast<uint32_t>(*level);
     }
   }
