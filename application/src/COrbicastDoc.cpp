@@ -1,5 +1,7 @@
 #include "COrbicastDoc.h"
 
+#include <string>
+
 #include <QApplication>
 #include <QFile>
 
@@ -8,16 +10,22 @@
 #include "DocumentMessages.h"
 #include "FileAccess.h"
 #include "IUserPrompt.h"
+#include "IndexRecoveryProgress.h"
+#include "Log.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 #include "RecordingSaver.h"
-#include "WaitCursor.h"
 
 COrbicastDoc::COrbicastDoc(IUserPrompt& prompt)
     : Document(prompt),
       fileAccess_(std::make_unique<FileAccess>()),
       advFile_(std::make_unique<AdvFile>()),
-      saveProgressDelayMs_(RecordingSaver::kDefaultProgressDelayMs) {}
+      saveProgressDelayMs_(RecordingSaver::kDefaultProgressDelayMs),
+      recoveryReportBytes_(IRecoveryProgress::kDefaultBytesBetweenReports) {
+  // The recovery's trace lines are for the command-line tool; the program
+  // shows its progress in a window and notes the outcome in the log.
+  advFile_->setRecoveryTrace(nullptr);
+}
 
 COrbicastDoc::~COrbicastDoc() = default;
 
@@ -57,13 +65,26 @@ bool COrbicastDoc::OfferIndexRecovery(const AdvResult& headerResult) {
   const DialogChoice choice = prompt().ShowTaskDialog(DocumentMessages::ReadingFailed(headerResult));
   if (headerResult.code() != AdvResult::kIndexTablesMissing || choice == DialogChoice::kCancel) return false;
 
+  const bool fast = choice == DialogChoice::kYes;
+  libtavrinbase::Log(fast ? "I index table missing; recovering it by the fast scan"
+                          : "I index table missing; recovering it by the slow scan");
   AdvResult rebuilt;
   {
-    WaitCursor wait;
-    rebuilt = advFile_->RecoverIndex(*fileAccess_, choice == DialogChoice::kYes);
+    // The scan runs here on the user-interface thread: the reader and its
+    // stream stay with the one thread that uses them, and the modal window
+    // keeps every command away until the scan has ended.
+    const std::unique_ptr<IProgressWindow> window = prompt().ShowProgress(DocumentMessages::RecoveryProgress(fast));
+    IndexRecoveryProgress progress(*window, recoveryReportBytes_);
+    rebuilt = advFile_->RecoverIndex(*fileAccess_, fast, &progress);
   }
-  if (!rebuilt.ok()) return false;
-  prompt().ShowTaskDialog(DocumentMessages::RecoverySucceeded(static_cast<int64_t>(advFile_->mainIndex().size())));
+  if (!rebuilt.ok()) {
+    libtavrinbase::Log(rebuilt.code() == AdvResult::kCancelled ? "I index recovery cancelled"
+                                                               : "E index recovery failed");
+    return false;
+  }
+  const int64_t found = static_cast<int64_t>(advFile_->mainIndex().size());
+  libtavrinbase::Log(("I index recovery found " + std::to_string(found) + " frames").c_str());
+  prompt().ShowTaskDialog(DocumentMessages::RecoverySucceeded(found));
   return true;
 }
 

@@ -60,6 +60,9 @@ class COrbicastDoc : public Document {
 
   // How long Save As runs before its progress window (with Cancel) shows.
   void SetSaveProgressDelay(int milliseconds) { saveProgressDelayMs_ = milliseconds; }
+  // How far an index recovery scan moves between two updates of its
+  // progress window (and chances to cancel it).
+  void SetRecoveryReportInterval(int64_t bytes) { recoveryReportBytes_ = bytes; }
 
   AdvFile& advFile() const { return *advFile_; }
   FileAccess& fileAccess() const { return *fileAccess_; }
@@ -75,4 +78,5 @@ class COrbicastDoc : public Document {
   bool currentFrameComplete_ = false;
   int saveProgressDelayMs_;
   QString currentFrameError_;
+  int64_t recoveryReportBytes_;
 };

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int kTaskDialogWidth = 180;
+// A short scan finishes before its window would show.
+constexpr int kRecoveryProgressDelayMs = 300;
+constexpr double kMegabyte = 1024.0 * 1024.0;
 
 // The library's texts are ASCII; each byte becomes one character.
 QString Widened(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
@@ -40,10 +43,34 @@ TaskDialogRequest DocumentMessages::ReadingFailed(const AdvResult& result) {
     content += "\n\nIt may be possible to recover the index table.\n\n";
     content += "There's a fast method (trying to skip frame data) and a slower method. ";
     content += "We recommend to try the fast method first, and if it fails, try again with the slow method.\n\n";
-    content += "Click 'Yes' for the fast or 'No' for the slow recovery method, or cancel to abort.";
+    content += "Click 'Fast scan' for the fast or 'Slow scan' for the slow recovery method, or 'Cancel' to abort.";
   }
-  return TaskDialogFor(QStringLiteral("Error"), QStringLiteral("Reading the file failed."), Widened(content),
-                       DialogIcon::kError, indexMissing ? DialogButtons::kYesNoCancel : DialogButtons::kOk);
+  TaskDialogRequest request =
+      TaskDialogFor(QStringLiteral("Error"), QStringLiteral("Reading the file failed."), Widened(content),
+                    DialogIcon::kError, indexMissing ? DialogButtons::kYesNoCancel : DialogButtons::kOk);
+  if (indexMissing) {
+    request.buttonTexts = {{DialogChoice::kYes, QStringLiteral("Fast scan")},
+                           {DialogChoice::kNo, QStringLiteral("Slow scan")},
+                           {DialogChoice::kCancel, QStringLiteral("Cancel")}};
+  }
+  return request;
+}
+
+ProgressRequest DocumentMessages::RecoveryProgress(bool fast) {
+  ProgressRequest request;
+  request.windowTitle = QStringLiteral("Recovering the index table");
+  request.text = fast ? QStringLiteral("Fast scan for frames...") : QStringLiteral("Slow scan for frames...");
+  request.cancelButtonText = QStringLiteral("Cancel");
+  request.showAfterMs = kRecoveryProgressDelayMs;
+  request.owner = DialogOwner::kActiveWindow;
+  return request;
+}
+
+QString DocumentMessages::RecoveryProgressText(int64_t bytesScanned, int64_t fileSize, int64_t framesFound) {
+  const auto megabytes = [](int64_t bytes) { return QString::number(static_cast<double>(bytes) / kMegabyte, 'f', 1); };
+  return QStringLiteral("%1 MB of %2 MB scanned\n%3 %4 found")
+      .arg(megabytes(bytesScanned), megabytes(fileSize), QString::number(framesFound),
+           framesFound == 1 ? QStringLiteral("frame") : QStringLiteral("frames"));
 }
 
 TaskDialogRequest DocumentMessages::RecoverySucceeded(int64_t frameCount) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "MessageBoxRequest.h"
+#include "ProgressRequest.h"
 #include "TaskDialogRequest.h"
 
 class AdvResult;
@@ -14,9 +15,14 @@ class DocumentMessages {
   // The file could not be opened as a stream.
   static MessageBoxRequest OpeningFailed();
   // The header or index could not be read; for a missing index table the
-  // content explains the two recovery methods and the buttons are Yes (fast),
-  // No (slow) and Cancel.
+  // content explains the two recovery methods and the buttons are "Fast
+  // scan" (answers Yes), "Slow scan" (answers No) and "Cancel".
   static TaskDialogRequest ReadingFailed(const AdvResult& result);
+  // The window watching an index recovery scan.
+  static ProgressRequest RecoveryProgress(bool fast);
+  // Its text once `bytesScanned` of `fileSize` bytes have been scanned and
+  // `framesFound` frames found.
+  static QString RecoveryProgressText(int64_t bytesScanned, int64_t fileSize, int64_t framesFound);
   // The index table was rebuilt and holds `frameCount` entries.
   static TaskDialogRequest RecoverySucceeded(int64_t frameCount);
   // A frame could not be read.

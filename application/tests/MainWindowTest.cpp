@@ -188,6 +188,7 @@ void MainWindowTest::commandLineFileThatFailsLeavesAnEmptyWindow() {
     QVERIFY(app.commands().Execute(kFileOpen));
     QVERIFY(app.document()->hasUsableFile());
     QCOMPARE(app.view()->shownFrameNumber(), 1);
+    QCOMPARE(app.document()->frameCount(), 3);
   }
 }
 

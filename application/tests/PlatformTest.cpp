@@ -1,5 +1,5 @@
 // The platform layer under the program: command routing, timers, the task
-// dialog, the recent-file list, the command line and the user's tool-bar
+// dialog, the progress window, the recent-file list, the command line and the user's tool-bar
 // pictures.
 
 #include <QAction>
@@ -20,6 +20,7 @@
 #include "TaskDialog.h"
 #include "TaskDialogMarkup.h"
 #include "UserToolBarImages.h"
+#include "WidgetProgressWindow.h"
 #include "WidgetUserPrompt.h"
 #include "WindowTimerSet.h"
 
@@ -34,6 +35,8 @@ class PlatformTest : public QObject {
   void taskDialogReturnsTheChosenButton_data();
   void taskDialogReturnsTheChosenButton();
   void taskDialogEscapeCountsAsCancel();
+  void taskDialogNamedButtonsAnswerTheirChoice();
+  void progressWindowShowsTextAndReportsCancel();
   void timerExpiryCallsHandlerWithItsId();
   void timerKilledByItsOwnHandlerStops();
   void recentFileListKeepsNewestFirst();
@@ -148,6 +151,59 @@ void PlatformTest::taskDialogEscapeCountsAsCancel() {
   dialog.exec();
   QCOMPARE(dialog.choice(), DialogChoice::kCancel);
   QVERIFY(!dialog.contentLabel()->openExternalLinks());
+}
+
+// Buttons renamed for what they do still answer the choice they stand for;
+// the button found by its caption is the one clicked.
+void PlatformTest::taskDialogNamedButtonsAnswerTheirChoice() {
+  const std::map<DialogChoice, QString> names = {{DialogChoice::kYes, QStringLiteral("Fast scan")},
+                                                 {DialogChoice::kNo, QStringLiteral("Slow scan")},
+                                                 {DialogChoice::kCancel, QStringLiteral("Cancel")}};
+  for (const auto& [choice, name] : names) {
+    TaskDialogRequest request;
+    request.buttons = DialogButtons::kYesNoCancel;
+    request.buttonTexts = names;
+    TaskDialog dialog(request, nullptr);
+
+    QStringList captions;
+    QAbstractButton* named = nullptr;
+    for (QAbstractButton* button : dialog.buttonBox()->buttons()) {
+      captions << button->text();
+      if (button->text() == name) named = button;
+    }
+    captions.sort();
+    QCOMPARE(captions, (QStringList{"Cancel", "Fast scan", "Slow scan"}));
+    QVERIFY(named != nullptr);
+    QTimer::singleShot(0, &dialog, [named] { named->click(); });
+    dialog.exec();
+    QCOMPARE(dialog.choice(), choice);
+  }
+}
+
+void PlatformTest::progressWindowShowsTextAndReportsCancel() {
+  ProgressRequest request;
+  request.windowTitle = QStringLiteral("Recovering the index table");
+  request.text = QStringLiteral("Fast scan for frames...");
+  request.showAfterMs = 0;
+  {
+    WidgetProgressWindow window(request, nullptr);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(window.Update(QStringLiteral("1.0 MB of 4.0 MB scanned\n3 frames found"), 250));
+    QProgressDialog& dialog = window.dialog();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.windowTitle(), request.windowTitle);
+    QCOMPARE(dialog.labelText(), QStringLiteral("1.0 MB of 4.0 MB scanned\n3 frames found"));
+    QCOMPARE(dialog.value(), 250);
+    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
+
+    QPushButton* cancel = dialog.findChild<QPushButton*>();
+    QVERIFY(cancel != nullptr);
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    QVERIFY(!window.Update(QStringLiteral("2.0 MB of 4.0 MB scanned\n6 frames found"), 500));
+    QVERIFY(!window.Update(QStringLiteral("3.0 MB of 4.0 MB scanned\n9 frames found"), 750));
+  }
+  QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void PlatformTest::timerExpiryCallsHandlerWithItsId() {

@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "AdvIndexRecovery.h"
 #include "AdvWriter.h"
@@ -635,22 +636,29 @@ bool AdvFile::RecordIsCutShort(FileAccess& access, int64_t frameOffset) {
   return status.code() == AdvResult::kUnexpectedEndOfFile;
 }
 
-AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast) {
-  mainIndexPosition = 0;
-  calibrationIndexPosition = 0;
+AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast, IRecoveryProgress* progress) {
   // Recorders write the frame records right after the system metadata table.
-  mainIndex_ = AdvIndexRecovery(recoveryTrace_, LargestDataLength()).Scan(access, systemMetadataOffset, fast);
+  AdvIndexRecovery recovery(recoveryTrace_, LargestDataLength(), progress);
+  std::vector<AdvIndexEntry> found = recovery.Scan(access, systemMetadataOffset, fast);
+  if (recovery.cancelled()) {
+    // Nothing of the scan is used: the index stays what it was.
+    access.clearFailed();
+    return AdvResult::kCancelled;
+  }
   // A recording that stopped mid-frame ends in a record that cannot be read;
   // it is left out rather than offered as a frame that fails on every read.
   // Anything a scan took from inside that record goes with it.
-  while (!mainIndex_.empty() && RecordIsCutShort(access, mainIndex_.back().frameOffset)) {
+  while (!found.empty() && RecordIsCutShort(access, found.back().frameOffset)) {
     if (recoveryTrace_ != nullptr) {
       std::fprintf(recoveryTrace_, "- image # %d at offset = %lld is cut short; left out\n",
-                   static_cast<int>(mainIndex_.size() - 1), static_cast<long long>(mainIndex_.back().frameOffset + 4));
+                   static_cast<int>(found.size() - 1), static_cast<long long>(found.back().frameOffset + 4));
     }
-    mainIndex_.pop_back();
+    found.pop_back();
   }
   access.clearFailed();
+  mainIndexPosition = 0;
+  calibrationIndexPosition = 0;
+  mainIndex_ = std::move(found);
   mainStream.frameCount = static_cast<uint32_t>(mainIndex_.size());
   return AdvResult::kSuccess;
 }

@@ -12,6 +12,7 @@
 
 class AdvWriter;
 class FileAccess;
+class IRecoveryProgress;
 namespace libtavrinfile {
 class Lag1Compressor;
 }
@@ -92,9 +93,11 @@ class AdvFile {
   // Rebuilds the main index of a file whose header parse stopped at code 10
   // by scanning `access` for frame records (fast: skip each record's pixel
   // data by its data length; slow: examine every byte). Trailing records cut
-  // short by the end of the file are left out. Always code 0; the number of
-  // frames found becomes the frame count.
-  AdvResult RecoverIndex(FileAccess& access, bool fast);
+  // short by the end of the file are left out. Code 0, and the number of
+  // frames found becomes the frame count; code kCancelled when `progress`
+  // (optional, not owned) cancelled the scan, and then the index, the frame
+  // count and the index positions are as before.
+  AdvResult RecoverIndex(FileAccess& access, bool fast, IRecoveryProgress* progress = nullptr);
   // Largest data length a frame record of this file's layouts can carry;
   // the fast recovery does not trust a longer one.
   uint32_t LargestDataLength() const;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "FileAccess.h"
+#include "IRecoveryProgress.h"
 
 namespace {
 
@@ -98,15 +99,58 @@ class BlockReader {
   bool skippedHole_ = false;
 };
 
+// Hands the scan's position to the progress receiver at the rate it asked
+// for, with strictly increasing byte counts, and remembers a cancel.
+class ProgressGate {
+ public:
+  ProgressGate(IRecoveryProgress* progress, int64_t fileSize)
+      : progress_(progress),
+        fileSize_(std::max<int64_t>(fileSize, 0)),
+        step_(progress != nullptr ? std::max<int64_t>(progress->BytesBetweenReports(), 1) : 1) {}
+
+  // Reports `position` when the scan has moved far enough since the last
+  // report (the first call always reports). False once cancelled.
+  bool Pass(int64_t position, size_t framesFound) {
+    if (progress_ == nullptr || cancelled_) return !cancelled_;
+    const int64_t reached = std::clamp<int64_t>(position, 0, fileSize_);
+    if (reported_ >= 0 && reached - reported_ < step_) return true;
+    return Report(reached, framesFound);
+  }
+
+  // The closing report at the end of the file, unless that has been reported.
+  bool Finish(size_t framesFound) {
+    if (progress_ == nullptr || cancelled_) return !cancelled_;
+    if (reported_ >= fileSize_) return true;
+    return Report(fileSize_, framesFound);
+  }
+
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  bool Report(int64_t reached, size_t framesFound) {
+    reported_ = reached;
+    cancelled_ = !progress_->OnRecoveryProgress(reached, fileSize_, static_cast<int64_t>(framesFound));
+    return !cancelled_;
+  }
+
+  IRecoveryProgress* progress_;
+  int64_t fileSize_;
+  int64_t step_;
+  int64_t reported_ = -1;
+  bool cancelled_ = false;
+};
+
 // The byte automaton of the magic FF 22 01 EE: a byte that does not continue
 // the sequence is dropped, never examined again as a possible start, so
 // FF FF 22 01 EE is not a magic. Returns true with the automaton reset when
 // the last byte of a magic has been consumed.
 class MagicMatcher {
  public:
-  bool FindNext(BlockReader& reader) {
+  // Also false when `gate` reports a cancel; every block read passes it.
+  bool FindNext(BlockReader& reader, ProgressGate& gate, size_t framesFound) {
     static constexpr uint8_t kMagic[4] = {0xFF, 0x22, 0x01, 0xEE};
     while (reader.Fill(true)) {
+      if (!gate.Pass(reader.position(), framesFound)) return false;
       // A hole is zeros, and a zero byte breaks any sequence begun.
       if (reader.TakeSkippedHole()) state_ = 0;
       const uint8_t* data = reader.data();
@@ -165,14 +209,17 @@ int64_t LittleEndianInt64(const uint8_t* p) {
 std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t start, bool fast) {
   if (trace_ != nullptr) std::fputs("index table missing; trying to recover...\n", trace_);
 
+  cancelled_ = false;
   std::vector<AdvIndexEntry> entries;
   BlockReader reader(access);
   MagicMatcher matcher;
+  ProgressGate gate(progress_, access.size());
+  if (!gate.Pass(start, 0)) return Cancel(!entries.empty());
   if (!reader.Reposition(start)) return entries;
 
   int64_t firstTimestamp = 0;
 
-  while (matcher.FindNext(reader)) {
+  while (matcher.FindNext(reader, gate, entries.size())) {
     const int64_t p = reader.position();  // just after the magic
     uint8_t fields[kRecordHeadAfterMagic];
     if (!reader.Read(fields, kFieldsAfterMagic)) break;  // a magic in the last bytes: fields unreadable
@@ -217,10 +264,20 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
     }
   }
 
+  if (gate.cancelled()) return Cancel(!entries.empty());
+
   if (!entries.empty()) {
     AdvIndexEntry& last = entries.back();
     last.byteCount = static_cast<uint32_t>(access.size() - last.frameOffset);
     if (trace_ != nullptr) std::fprintf(trace_, "len = %u\n", last.byteCount);
   }
+  if (!gate.Finish(entries.size())) return Cancel(false);
   return entries;
+}
+
+std::vector<AdvIndexEntry> AdvIndexRecovery::Cancel(bool lineOpen) {
+  // The trace line of the last frame found waits for its length.
+  if (trace_ != nullptr) std::fputs(lineOpen ? "\nrecovery cancelled\n" : "recovery cancelled\n", trace_);
+  cancelled_ = true;
+  return {};
 }

@@ -8,6 +8,7 @@
 #include "AdvFile.h"
 
 class FileAccess;
+class IRecoveryProgress;
 
 // Rebuilds a main index by scanning a file for frame magics (FF 22 01 EE).
 // The slow method examines every byte. The fast method reads each record's
@@ -21,15 +22,23 @@ class AdvIndexRecovery {
 
   // Progress traces go to `trace` (may be null for silence). The fast method
   // trusts data lengths up to `largestDataLength` (and never past the end of
-  // the file).
-  explicit AdvIndexRecovery(std::FILE* trace, uint32_t largestDataLength = kAnyDataLength)
-      : trace_(trace), largestDataLength_(largestDataLength) {}
+  // the file). `progress` (optional, not owned) hears how far the scan has
+  // come and may cancel it.
+  explicit AdvIndexRecovery(std::FILE* trace, uint32_t largestDataLength = kAnyDataLength,
+                            IRecoveryProgress* progress = nullptr)
+      : trace_(trace), largestDataLength_(largestDataLength), progress_(progress) {}
 
   // Scans from `start` to the end of the file and returns one entry per
-  // frame record found, whatever its stream id.
+  // frame record found, whatever its stream id; nothing when cancelled.
   std::vector<AdvIndexEntry> Scan(FileAccess& access, int64_t start, bool fast);
+  // True when the progress receiver stopped the last Scan.
+  bool cancelled() const { return cancelled_; }
 
  private:
+  std::vector<AdvIndexEntry> Cancel(bool lineOpen);
+
   std::FILE* trace_;
   uint32_t largestDataLength_;
+  IRecoveryProgress* progress_;
+  bool cancelled_ = false;
 };

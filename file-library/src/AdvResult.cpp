@@ -20,6 +20,7 @@ const char* AdvResult::Message() const {
     case kInvalidFrameLayout: return "Invalid frame layout number";
     case kInvalidFrameData: return "Invalid frame data";
     case kUnexpectedEndOfFile: return "Unexpected end of file";
+    case kCancelled: return "Cancelled";
     default: return "Unknown error";
   }
 }

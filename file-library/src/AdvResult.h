@@ -25,6 +25,8 @@ class AdvResult {
     kInvalidFrameLayout = 15,
     kInvalidFrameData = 16,
     kUnexpectedEndOfFile = 17,
+    // The user stopped the operation; nothing it would have changed was changed.
+    kCancelled = 18,
   };
 
   AdvResult() = default;

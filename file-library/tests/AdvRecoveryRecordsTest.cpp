@@ -1,6 +1,7 @@
 // Index recovery on real recordings: frame records of varying sizes in both
 // encodings, data lengths that cannot be trusted, magic-like bytes inside
-// pixel data, and recordings cut short inside their index or their last frame.
+// pixel data, recordings cut short inside their index or their last frame,
+// and the progress reports of a scan with their cancel.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "AdvReaderTestSupport.h"
+#include "IRecoveryProgress.h"
 
 namespace advtest {
 namespace {
@@ -259,6 +261,122 @@ const CutCase kCutCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(CutPoints, CutRecordingTest, ::testing::ValuesIn(kCutCases),
                          [](const ::testing::TestParamInfo<CutCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Progress reports and cancel
+
+// Records every report and cancels at report number `cancelAt` (from 1; 0
+// never).
+class RecordingProgress : public IRecoveryProgress {
+ public:
+  struct Report {
+    int64_t bytes;
+    int64_t fileSize;
+    int64_t frames;
+  };
+
+  RecordingProgress(int64_t step, size_t cancelAt) : step_(step), cancelAt_(cancelAt) {}
+
+  bool OnRecoveryProgress(int64_t bytesScanned, int64_t fileSize, int64_t framesFound) override {
+    reports.push_back({bytesScanned, fileSize, framesFound});
+    return reports.size() != cancelAt_;
+  }
+  int64_t BytesBetweenReports() const override { return step_; }
+
+  std::vector<Report> reports;
+
+ private:
+  int64_t step_;
+  size_t cancelAt_;
+};
+
+constexpr int kProgressFrames = 200;
+constexpr int64_t kReportStep = 512;
+
+class RecoveryProgressTest : public AdvReaderFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    image_ = AdvFileBuilder::Build(VaryingRecording(kProgressFrames, false));
+    ASSERT_EQ(OpenReader(image_).code(), AdvResult::kIndexTablesMissing);
+    file_->setRecoveryTrace(nullptr);
+  }
+
+  int64_t FileSize() const { return static_cast<int64_t>(image_.bytes.size()); }
+
+  // Frames whose magic lies wholly before `position`.
+  int64_t MagicsBefore(int64_t position) const {
+    return std::count_if(image_.frameOffsets.begin(), image_.frameOffsets.end(),
+                         [&](int64_t offset) { return offset + 4 <= position; });
+  }
+
+  AdvFileImage image_;
+};
+
+TEST_P(RecoveryProgressTest, ReportsFollowTheScanToTheEndOfTheFile) {
+  const bool fast = GetParam();
+  RecordingProgress progress(kReportStep, 0);
+  ASSERT_EQ(file_->RecoverIndex(*access_, fast, &progress).code(), AdvResult::kSuccess);
+
+  // The hook changes nothing of what the scan finds.
+  EXPECT_EQ(Offsets(file_->mainIndex()), image_.frameOffsets);
+  EXPECT_EQ(file_->frameCount(), uint32_t{kProgressFrames});
+
+  const std::vector<RecordingProgress::Report>& reports = progress.reports;
+  ASSERT_GE(reports.size(), 3u);
+  EXPECT_EQ(reports.front().bytes, file_->systemMetadataOffset);
+  EXPECT_EQ(reports.front().frames, 0);
+  EXPECT_EQ(reports.back().bytes, FileSize());
+  EXPECT_EQ(reports.back().frames, kProgressFrames);
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(reports[i].fileSize, FileSize());
+    // Exactly the frames whose magics the scan has passed.
+    EXPECT_EQ(reports[i].frames, MagicsBefore(reports[i].bytes));
+    if (i == 0) continue;
+    EXPECT_GT(reports[i].bytes, reports[i - 1].bytes);
+    // The receiver is not called more often than it asked for; only the
+    // closing report at the end of the file may come sooner.
+    if (i + 1 < reports.size()) {
+      EXPECT_GE(reports[i].bytes - reports[i - 1].bytes, kReportStep);
+    }
+  }
+}
+
+// A cancel at any report, the first, one in the middle or the closing one,
+// leaves the index, the frame count and the index positions as they were,
+// and no report follows it. The index before is a shortened one, so that a
+// scan result slipping through would show.
+TEST_P(RecoveryProgressTest, CancelKeepsTheIndexAsItWas) {
+  const bool fast = GetParam();
+  RecordingProgress full(kReportStep, 0);
+  ASSERT_EQ(file_->RecoverIndex(*access_, fast, &full).code(), AdvResult::kSuccess);
+  const size_t reportsOfAFullScan = full.reports.size();
+  ASSERT_GE(reportsOfAFullScan, 3u);
+
+  for (const size_t cancelAt : {size_t{1}, reportsOfAFullScan / 2, reportsOfAFullScan}) {
+    SCOPED_TRACE(cancelAt);
+    ASSERT_GT(file_->mainIndex().size(), 1u);
+    file_->mainIndex().pop_back();
+    file_->mainStream.frameCount = static_cast<uint32_t>(file_->mainIndex().size());
+    file_->mainIndexPosition = 1234;
+    file_->calibrationIndexPosition = 5678;
+    const std::vector<int64_t> before = Offsets(file_->mainIndex());
+
+    RecordingProgress cancelling(kReportStep, cancelAt);
+    EXPECT_EQ(file_->RecoverIndex(*access_, fast, &cancelling).code(), AdvResult::kCancelled);
+
+    EXPECT_EQ(cancelling.reports.size(), cancelAt);
+    EXPECT_EQ(Offsets(file_->mainIndex()), before);
+    EXPECT_EQ(file_->frameCount(), before.size());
+    EXPECT_EQ(file_->mainIndexPosition, 1234);
+    EXPECT_EQ(file_->calibrationIndexPosition, 5678);
+    // The file stays readable through the index it kept.
+    EXPECT_EQ(file_->ReadFrame(*access_, static_cast<int32_t>(before.size()) - 1).code(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, RecoveryProgressTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Fast" : "Slow"; });
 
 }  // namespace
 }  // namespace advtest

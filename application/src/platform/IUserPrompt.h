@@ -1,10 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 #include "DialogChoice.h"
 #include "FileDialogRequest.h"
+#include "IProgressWindow.h"
 #include "MessageBoxRequest.h"
+#include "ProgressRequest.h"
 #include "TaskDialogRequest.h"
 
 class QDialog;
@@ -22,4 +26,7 @@ class IUserPrompt {
   virtual QString AskSaveFileName(const FileDialogRequest& request) = 0;
   // Runs a dialog of the program's own modally; returns its result code.
   virtual int RunModal(QDialog& dialog) = 0;
+  // Opens a progress window for work done on the user-interface thread; it
+  // closes when the returned object goes.
+  virtual std::unique_ptr<IProgressWindow> ShowProgress(const ProgressRequest& request) = 0;
 };

@@ -27,6 +27,16 @@ QStyle::StandardPixmap StandardPixmapOf(DialogIcon icon) {
   return QStyle::SP_MessageBoxInformation;
 }
 
+QDialogButtonBox::StandardButton StandardButtonOf(DialogChoice choice) {
+  switch (choice) {
+    case DialogChoice::kOk: return QDialogButtonBox::Ok;
+    case DialogChoice::kYes: return QDialogButtonBox::Yes;
+    case DialogChoice::kNo: return QDialogButtonBox::No;
+    case DialogChoice::kCancel: return QDialogButtonBox::Cancel;
+  }
+  return QDialogButtonBox::NoButton;
+}
+
 QLabel* WrappedLabel(QWidget* parent, int width) {
   auto* label = new QLabel(parent);
   label->setWordWrap(true);
@@ -53,7 +63,7 @@ TaskDialog::TaskDialog(const TaskDialogRequest& request, QWidget* parent) : QDia
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(BuildPanel(request, textWidth));
   if (!request.footer.isEmpty()) layout->addWidget(BuildFooter(request.footer, dialogWidth));
-  layout->addWidget(BuildButtonStrip(request.buttons));
+  layout->addWidget(BuildButtonStrip(request.buttons, request.buttonTexts));
 }
 
 QWidget* TaskDialog::BuildPanel(const TaskDialogRequest& request, int textWidth) {
@@ -113,7 +123,7 @@ QWidget* TaskDialog::BuildFooter(const QString& footer, int width) {
   return strip;
 }
 
-QWidget* TaskDialog::BuildButtonStrip(DialogButtons buttons) {
+QWidget* TaskDialog::BuildButtonStrip(DialogButtons buttons, const std::map<DialogChoice, QString>& texts) {
   auto* strip = new QFrame(this);
   strip->setObjectName(QStringLiteral("taskDialogButtons"));
   strip->setFrameShape(QFrame::StyledPanel);
@@ -131,6 +141,9 @@ QWidget* TaskDialog::BuildButtonStrip(DialogButtons buttons) {
   } else {
     buttons_->setStandardButtons(QDialogButtonBox::Ok);
     buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+  }
+  for (const auto& [choice, text] : texts) {
+    if (QAbstractButton* button = buttons_->button(StandardButtonOf(choice))) button->setText(text);
   }
   // Plain text buttons, as task dialogs have them on every desktop.
   for (QAbstractButton* button : buttons_->buttons()) {

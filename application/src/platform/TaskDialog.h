@@ -30,7 +30,7 @@ class TaskDialog : public QDialog {
  private:
   QWidget* BuildPanel(const TaskDialogRequest& request, int textWidth);
   QWidget* BuildFooter(const QString& footer, int width);
-  QWidget* BuildButtonStrip(DialogButtons buttons);
+  QWidget* BuildButtonStrip(DialogButtons buttons, const std::map<DialogChoice, QString>& texts);
   void OnButtonClicked(QAbstractButton* button);
 
   DialogChoice choice_ = DialogChoice::kCancel;

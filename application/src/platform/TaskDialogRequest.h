@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include <QString>
 
 #include "DialogChoice.h"
@@ -14,6 +16,10 @@ struct TaskDialogRequest {
   QString footer;
   DialogIcon icon = DialogIcon::kNone;
   DialogButtons buttons = DialogButtons::kOk;
+  // Captions that replace the standard ones, by the choice the button stands
+  // for: {kYes, "Fast scan"} names the Yes button "Fast scan", and choosing it
+  // still answers kYes. Buttons without an entry keep their standard caption.
+  std::map<DialogChoice, QString> buttonTexts;
   int widthDialogUnits = 0;  // 0: as wide as the text needs
   bool hyperlinksEnabled = false;
   // Only custom buttons would look different as command links; kept so the

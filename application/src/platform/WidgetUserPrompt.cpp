@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "TaskDialog.h"
+#include "WidgetProgressWindow.h"
 
 namespace {
 
@@ -94,4 +95,8 @@ void WidgetUserPrompt::ConfigureSaveDialog(QFileDialog& dialog, const FileDialog
 int WidgetUserPrompt::RunModal(QDialog& dialog) {
   ArrowCursorWhileAsking arrow;
   return dialog.exec();
+}
+
+std::unique_ptr<IProgressWindow> WidgetUserPrompt::ShowProgress(const ProgressRequest& request) {
+  return std::make_unique<WidgetProgressWindow>(request, OwnerWindow(request.owner));
 }

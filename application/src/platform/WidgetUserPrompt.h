@@ -14,6 +14,7 @@ class WidgetUserPrompt : public IUserPrompt {
   QString AskOpenFileName(const FileDialogRequest& request) override;
   QString AskSaveFileName(const FileDialogRequest& request) override;
   int RunModal(QDialog& dialog) override;
+  std::unique_ptr<IProgressWindow> ShowProgress(const ProgressRequest& request) override;
 
   // Sets up a save dialog for `request`: any file name, an existing one or a
   // new one, and the overwrite question only when the request wants it.

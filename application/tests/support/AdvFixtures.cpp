@@ -1,5 +1,6 @@
 #include "AdvFixtures.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,15 @@ bool AdvFixtures::WriteWithoutIndex(const QString& path) {
   const std::string longNote(200, 'n');
   AdvFileSpec description = Recording({longNote, longNote, "", longNote});
   description.writeIndex = false;
+  return Write(description, path);
+}
+
+bool AdvFixtures::WriteWithoutIndexMagicInPixels(const QString& path) {
+  const std::string longNote(200, 'n');
+  AdvFileSpec description = Recording({longNote, longNote, "", longNote});
+  description.writeIndex = false;
+  const uint8_t magic[4] = {0xFF, 0x22, 0x01, 0xEE};
+  std::copy(magic, magic + 4, description.frames[1].payload.begin() + 20);
   return Write(description, path);
 }
 

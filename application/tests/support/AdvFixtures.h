@@ -20,6 +20,12 @@ class AdvFixtures {
   static bool WriteWithoutIndex(const QString& path);
   static constexpr int kFramesFoundFast = 4;
   static constexpr int kFramesFoundSlow = 4;
+  // The same 4 frames without index table, where frame 1's pixel data holds
+  // the bytes of a frame magic: the fast scan steps over the pixel data and
+  // finds the 4 frames, the slow scan takes the bytes for a fifth frame.
+  static bool WriteWithoutIndexMagicInPixels(const QString& path);
+  static constexpr int kMagicInPixelsFramesFast = 4;
+  static constexpr int kMagicInPixelsFramesSlow = 5;
   // A recording of 4 frames whose copy stopped inside its last frame: no
   // index table, and 3 whole frames.
   static bool WriteCutInsideLastFrame(const QString& path);

@@ -62,3 +62,30 @@ int ScriptedPrompt::RunModal(QDialog& dialog) {
   Record({Kind::kModal, {}, {}, {}, dialog.windowTitle(), texts, DialogChoice::kOk});
   return QDialog::Accepted;
 }
+
+// Records the updates of one progress window into the prompt's list (by
+// position, as the list may grow while the window is open).
+class ScriptedPrompt::ScriptedProgressWindow : public IProgressWindow {
+ public:
+  ScriptedProgressWindow(ScriptedPrompt& prompt, size_t index) : prompt_(prompt), index_(index) {}
+
+  bool Update(const QString& text, int permille) override {
+    Progress& progress = prompt_.progressWindows_[index_];
+    progress.texts.append(text);
+    progress.permilles.push_back(permille);
+    if (prompt_.cancelProgressAtUpdate > 0 && progress.texts.size() >= prompt_.cancelProgressAtUpdate) {
+      progress.cancelled = true;
+    }
+    if (prompt_.onProgress) prompt_.onProgress(progress);
+    return !progress.cancelled;
+  }
+
+ private:
+  ScriptedPrompt& prompt_;
+  size_t index_;
+};
+
+std::unique_ptr<IProgressWindow> ScriptedPrompt::ShowProgress(const ProgressRequest& request) {
+  progressWindows_.push_back({request, {}, {}, false});
+  return std::make_unique<ScriptedProgressWindow>(*this, progressWindows_.size() - 1);
+}

@@ -34,6 +34,21 @@ class ScriptedPrompt : public IUserPrompt {
   // state at that moment.
   std::function<void(const Question&)> onQuestion;
 
+  // A progress window as the user would have watched it: what it was opened
+  // with, every update in order, and whether the user cancelled it.
+  struct Progress {
+    ProgressRequest request;
+    QStringList texts;
+    std::vector<int> permilles;
+    bool cancelled = false;
+  };
+  // The user presses Cancel in a progress window at its n-th update (from
+  // 1), and that and every later update report the cancel; 0 never.
+  int cancelProgressAtUpdate = 0;
+  // Runs at each progress update, before it is answered.
+  std::function<void(const Progress&)> onProgress;
+  const std::vector<Progress>& progressWindows() const { return progressWindows_; }
+
   const std::vector<Question>& questions() const { return questions_; }
   std::vector<Question> OfKind(Kind kind) const;
   void Clear() { questions_.clear(); }
@@ -43,11 +58,15 @@ class ScriptedPrompt : public IUserPrompt {
   QString AskOpenFileName(const FileDialogRequest& request) override;
   QString AskSaveFileName(const FileDialogRequest& request) override;
   int RunModal(QDialog& dialog) override;
+  std::unique_ptr<IProgressWindow> ShowProgress(const ProgressRequest& request) override;
 
  private:
   DialogChoice NextChoice(DialogButtons buttons);
   QString NextPath();
   void Record(Question question);
 
+  class ScriptedProgressWindow;
+
   std::vector<Question> questions_;
+  std::vector<Progress> progressWindows_;
 };
