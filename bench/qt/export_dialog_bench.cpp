@@ -69,6 +69,13 @@ class RefusingPrompt : public IUserPrompt {
   QString AskOpenFileName(const FileDialogRequest&) override { return {}; }
   QString AskSaveFileName(const FileDialogRequest&) override { return {}; }
   int RunModal(QDialog&) override { return 0; }
+  // The bench's recordings have their index; a scan would never be cancelled.
+  std::unique_ptr<IProgressWindow> ShowProgress(const ProgressRequest&) override {
+    struct Silent : IProgressWindow {
+      bool Update(const QString&, int) override { return true; }
+    };
+    return std::make_unique<Silent>();
+  }
   bool asked = false;
 };
 
