@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -520,9 +521,33 @@ bool COrbicastView::HandleKeyDown(const QKeyEvent& event) {
     case Qt::Key_Space:
       if (document_.hasUsableFile()) TogglePlayback();
       return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return JumpFrames(key);
     default:
       return false;
   }
+}
+
+bool COrbicastView::JumpFrames(int key) {
+  // Inside a text field Home and End keep moving the caret.
+  const bool textField = qobject_cast<const QLineEdit*>(keyTarget_) != nullptr ||
+                         qobject_cast<const QLineEdit*>(QApplication::focusWidget()) != nullptr;
+  if ((key == Qt::Key_Home || key == Qt::Key_End) && textField) return false;
+  if (!document_.hasUsableFile()) return true;
+  const int64_t last = int64_t{document_.frameCount()} - 1;
+  const int64_t current = document_.currentFrameIndex();
+  int64_t target = current;
+  switch (key) {
+    case Qt::Key_PageDown: target = std::min(current + kPageFrames, last); break;
+    case Qt::Key_PageUp: target = std::max<int64_t>(current - kPageFrames, 0); break;
+    case Qt::Key_Home: target = 0; break;
+    default: target = last; break;
+  }
+  if (target != current) GoToFrame(static_cast<int32_t>(target));
+  return true;
 }
 
 void COrbicastView::NudgeSelectedMarker(int key) {

@@ -62,6 +62,8 @@ class COrbicastView : public QWidget,
   static constexpr int kPlaybackTimerId = 4096;
   static constexpr int kPlaybackTickMs = 50;
   static constexpr double kNewFilePercentile = 99.8;
+  // Page Up and Page Down step this many frames.
+  static constexpr int kPageFrames = 10;
 
   COrbicastView(COrbicastDoc& document, const ContextMenuManager& contextMenus, QWidget* parent = nullptr);
   ~COrbicastView() override;
@@ -162,6 +164,8 @@ class COrbicastView : public QWidget,
   void ShowPixelUnder(const QPoint& controlPoint);
   bool HandleWheel(QWheelEvent& event);
   void StepZoom(int steps);
+  // Page Up/Down, Home and End: consumed unless Home or End belongs to a text field.
+  bool JumpFrames(int key);
   void NudgeSelectedMarker(int key);
   void TellTrackerTheFrame();
 

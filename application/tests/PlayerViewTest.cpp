@@ -124,6 +124,7 @@ class PlayerViewTest : public QObject {
   void frameNumberBox();
   void zoomTextInTheView();
   void arrowsStopAtBothEnds();
+  void pageKeysJumpWithinTheRecording();
   void arrowsStepWithFocusInEditFieldsWithoutMovingTheCaret();
   void steppingCrossesADamagedFrame();
   void playbackFollowsTheClock_data();
@@ -292,6 +293,31 @@ void PlayerViewTest::arrowsStopAtBothEnds() {
   // Other keys are left to the controls.
   QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
   QVERIFY(!rig.view.HandleKeyDown(letter));
+}
+
+void PlayerViewTest::pageKeysJumpWithinTheRecording() {
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("three.adv")));
+  // Ten frames on, but never past the last one, and back to the first.
+  rig.Press(&rig.view, Qt::Key_PageDown);
+  QCOMPARE(rig.document.currentFrameIndex(), 2);
+  rig.Press(&rig.view, Qt::Key_PageUp);
+  QCOMPARE(rig.document.currentFrameIndex(), 0);
+  rig.Press(&rig.view, Qt::Key_End);
+  QCOMPARE(rig.document.currentFrameIndex(), 2);
+  rig.Press(&rig.view, Qt::Key_Home);
+  QCOMPARE(rig.document.currentFrameIndex(), 0);
+
+  // In the frame number box Home and End move the caret, not the frame;
+  // Page Down still steps.
+  QLineEdit* box = rig.view.frameNumberBox();
+  box->setFocus();
+  box->setCursorPosition(0);
+  rig.Press(box, Qt::Key_End);
+  QCOMPARE(rig.document.currentFrameIndex(), 0);
+  QCOMPARE(box->cursorPosition(), box->text().size());
+  rig.Press(box, Qt::Key_PageDown);
+  QCOMPARE(rig.document.currentFrameIndex(), 2);
 }
 
 void PlayerViewTest::arrowsStepWithFocusInEditFieldsWithoutMovingTheCaret() {
