@@ -66,7 +66,12 @@ void WriteEntryList(ByteWriter& w, const std::vector<AdvFrameSpec>& frames,
   w.UInt32(storedCount.value_or(static_cast<uint32_t>(frames.size())));
   for (size_t i = 0; i < frames.size(); ++i) {
     const AdvFrameSpec& frame = frames[i];
-    const int64_t elapsed = (frame.startTimestamp - frames.front().startTimestamp) / 100;
+    // Fixtures may hold timestamps at the ends of the range: their difference
+    // wraps (in unsigned arithmetic) rather than overflowing.
+    const int64_t elapsed =
+        static_cast<int64_t>(static_cast<uint64_t>(frame.startTimestamp) -
+                             static_cast<uint64_t>(frames.front().startTimestamp)) /
+        100;
     w.Int64(frame.indexElapsed.value_or(elapsed));
     w.Int64(frame.indexOffset.value_or(written[i].offset));
     w.UInt32(frame.indexByteCount.value_or(written[i].size));
