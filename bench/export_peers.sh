@@ -51,22 +51,7 @@ timed() {
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
 }
-smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-
-# Best of RUNS for each of the commands given as functions, taking turns:
-# prints their best seconds in order. Each function cleans up its own output
-# first.
-best_of() {
-  local best=()
-  for _ in $(seq "$RUNS"); do
-    local i=0
-    for command in "$@"; do
-      best[i]=$(smaller "${best[i]:-}" "$(timed "$command")")
-      i=$((i + 1))
-    done
-  done
-  echo "${best[*]}"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/best_of.sh"
 
 # Each measure_<format> W H FRAMES SOURCE appends "FORMAT W H FRAMES OURS PEER PEER_NAME" to RESULTS.
 

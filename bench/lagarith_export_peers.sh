@@ -37,19 +37,7 @@ timed() {
   end=$(date +%s.%N)
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
 }
-smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
-
-best_of() {
-  local best=()
-  for _ in $(seq "$RUNS"); do
-    local i=0
-    for command in "$@"; do
-      best[i]=$(smaller "${best[i]:-}" "$(timed "$command")")
-      i=$((i + 1))
-    done
-  done
-  echo "${best[*]}"
-}
+. "$(dirname "${BASH_SOURCE[0]}")/best_of.sh"
 
 LOAD_BEFORE="$(cut -d' ' -f1-3 /proc/loadavg)"
 RESULTS="$WORK/results.txt"

@@ -36,7 +36,7 @@ PRESET="$("$TOOL" preset)"
 
 now() { date +%s.%N; }
 elapsed() { awk -v s="$1" -v e="$2" 'BEGIN { printf "%.6f", e - s }'; }
-smaller() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b < a) ? b : a }'; }
+. "$(dirname "${BASH_SOURCE[0]}")/best_of.sh"
 
 # ffmpeg's own "rtime cpu" (wall-clock and user + system seconds) of its
 # encoding run, from -benchmark.
