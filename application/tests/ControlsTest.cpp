@@ -75,6 +75,13 @@ QStringList Differences(const QImage& image, const RasterUiServices& raster, QRg
 // The window as it shows, through its own paint.
 QImage Shown(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32); }
 
+// Shows `window` at `size` on the screen and waits until it is drawn.
+bool ShowExposed(QWidget& window, QSize size) {
+  window.resize(size);
+  window.show();
+  return QTest::qWaitForWindowExposed(&window);
+}
+
 }  // namespace
 
 class ControlsTest : public QObject {
@@ -214,9 +221,7 @@ void ControlsTest::histogramPressAndReleasePublishTwice() {
   libtavrinbase::NotificationService bus;
   BusRecord record(bus);
   CHistogramControl window(nullptr, &bus);
-  window.resize(300, 100);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(ShowExposed(window, QSize(300, 100)));
   // The black level's handle hangs left of its line, below the area.
   QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 92));
   QVERIFY(window.control().dragging());
@@ -230,9 +235,7 @@ void ControlsTest::histogramDragHoldsThePointerAndMovesTheLevel() {
   libtavrinbase::NotificationService bus;
   BusRecord record(bus);
   CHistogramControl window(nullptr, &bus);
-  window.resize(300, 100);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(ShowExposed(window, QSize(300, 100)));
   QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(5, 92));
   QCOMPARE(QWidget::mouseGrabber(), &window);
   QTest::mouseMove(&window, QPoint(150, 50));
@@ -260,9 +263,7 @@ void ControlsTest::histogramRightPressOutsideTheZoneStillPublishes() {
   libtavrinbase::NotificationService bus;
   BusRecord record(bus);
   CHistogramControl window(nullptr, &bus);
-  window.resize(300, 100);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(ShowExposed(window, QSize(300, 100)));
   QTest::mousePress(&window, Qt::RightButton, Qt::NoModifier, QPoint(150, 95));
   QCOMPARE(record.topics, std::vector<std::string>{"HistogramTransformChanged"});
   QVERIFY(window.control().dirty());
@@ -296,10 +297,8 @@ void ControlsTest::playerStripRelaysClicksToTheView() {
   ViewRecord view;
   CPlayerControlsControl window;
   window.SetCallback(&view);
-  window.resize(411, 55);
   window.control().SetFrameCount(10);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(ShowExposed(window, QSize(411, 55)));
   QTRY_COMPARE(window.control().playButton().icon, int32_t{PlayerButton::kPlay});
 
   QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(76, 26));
@@ -324,11 +323,9 @@ void ControlsTest::playerStripDragSeeksAndHovers() {
   ViewRecord view;
   CPlayerControlsControl window;
   window.SetCallback(&view);
-  window.resize(411, 55);
   window.control().SetFrameCount(1000);
   window.control().SetPosition(500);
-  window.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QVERIFY(ShowExposed(window, QSize(411, 55)));
   QTRY_VERIFY(window.control().sliderShown());
 
   QTest::mouseMove(&window, QPoint(30, 20));
