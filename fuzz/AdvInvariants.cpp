@@ -10,6 +10,9 @@
 
 namespace {
 
+using libtavrinfile::AdvTag;
+using libtavrinfile::AdvTagList;
+
 // Strings keep at most their first 255 bytes.
 constexpr size_t kKeptStringBytes = 255;
 constexpr int64_t kIndexEntryBytes = 20;

@@ -21,6 +21,9 @@
 
 namespace {
 
+using libtavrinfile::AdvTag;
+using libtavrinfile::AdvTagList;
+
 constexpr char kCompressionKey[] = "SECTION-DATA-COMPRESSION";
 // Every frame is read, encoded twice and read back: smaller images than the
 // reader fuzzer takes keep an input fast, and large ones reach no code that

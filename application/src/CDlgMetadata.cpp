@@ -20,6 +20,9 @@
 
 namespace {
 
+using libtavrinfile::AdvTag;
+using libtavrinfile::AdvTagList;
+
 // The designed layout, in dialog units: the grid fills the dialog but for a
 // margin.
 constexpr int kMargin = 7;

@@ -21,7 +21,7 @@ COrbicastDoc::COrbicastDoc(IUserPrompt& prompt)
       fileAccess_(std::make_unique<FileAccess>()),
       advFile_(std::make_unique<AdvFile>()),
       saveProgressDelayMs_(RecordingSaver::kDefaultProgressDelayMs),
-      recoveryReportBytes_(IRecoveryProgress::kDefaultBytesBetweenReports) {
+      recoveryReportBytes_(libtavrinfile::IRecoveryProgress::kDefaultBytesBetweenReports) {
   // The recovery's trace lines are for the command-line tool; the program
   // shows its progress in a window and notes the outcome in the log.
   advFile_->setRecoveryTrace(nullptr);

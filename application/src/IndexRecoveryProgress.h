@@ -8,7 +8,7 @@ class IProgressWindow;
 
 // Shows an index recovery scan in a progress window: bytes scanned of the
 // file's size and frames found; the window's Cancel stops the scan.
-class IndexRecoveryProgress : public IRecoveryProgress {
+class IndexRecoveryProgress : public libtavrinfile::IRecoveryProgress {
  public:
   IndexRecoveryProgress(IProgressWindow& window, int64_t bytesBetweenReports);
 

@@ -5,6 +5,8 @@
 #include "JsonText.h"
 #include "UtcBreakdown.h"
 
+using libtavrinfile::AdvTag;
+using libtavrinfile::AdvTagList;
 using nlohmann::ordered_json;
 
 ordered_json AdvJson::Result(const AdvResult& result) {

@@ -16,7 +16,7 @@ class AdvJson {
   static nlohmann::ordered_json Layout(const AdvLayout& layout);
   static const char* CompressionName(const AdvLayout& layout);
   // [["KEY", "VALUE"], ...] in key order; a repeated key shows the map's value each time.
-  static nlohmann::ordered_json Tags(const AdvTagList& tags);
+  static nlohmann::ordered_json Tags(const libtavrinfile::AdvTagList& tags);
   static nlohmann::ordered_json StatusTags(const std::vector<AdvStatusTag>& tags);
   static nlohmann::ordered_json Index(const std::vector<AdvIndexEntry>& entries);
   static nlohmann::ordered_json StatusEntries(const AdvFrame& frame, const std::vector<AdvStatusTag>& tags);

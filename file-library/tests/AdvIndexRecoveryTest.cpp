@@ -16,6 +16,7 @@
 namespace {
 
 using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::AdvIndexRecovery;
 using libtavrinfile::AdvFileImage;
 using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;

@@ -9,6 +9,9 @@
 namespace advtest {
 namespace {
 
+using libtavrinfile::AdvTag;
+using libtavrinfile::AdvTagList;
+
 // Fixed positions in the file header.
 constexpr int64_t kIndexOffsetField = 9;
 constexpr int64_t kMetadataOffsetField = 17;

@@ -16,6 +16,8 @@
 namespace advtest {
 namespace {
 
+using libtavrinfile::IRecoveryProgress;
+
 constexpr uint32_t kW = 16;
 constexpr uint32_t kH = 8;
 constexpr int64_t kFirstStart = 400'000'000'000'000'000;

@@ -21,6 +21,7 @@ using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;
 using libtavrinfile::AdvLayoutSpec;
 using libtavrinfile::AdvStatusValueSpec;
+using libtavrinfile::AdvTag;
 using libtavrinfile::AdvTagSpec;
 
 

@@ -8,6 +8,9 @@
 
 namespace {
 
+using libtavrinfile::AdvTag;
+using libtavrinfile::AdvTagList;
+
 constexpr uint32_t kFileMagic = 0x46545346;
 constexpr uint32_t kFrameMagic = 0xEE0122FF;
 constexpr const char* kCompressionKey = "SECTION-DATA-COMPRESSION";

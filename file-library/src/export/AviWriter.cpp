@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "ByteOrder.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+
+using libtavrinbase::StoreLittleEndian;
 #endif
 
 namespace libtavrinfile {
@@ -211,7 +215,9 @@ void AviWriter::WriteIndex() {
   std::vector<uint8_t> block;
   block.reserve(kEntriesPerBlock * kIndexEntrySize);
   const auto put32 = [&block](uint32_t value) {
-    for (int i = 0; i < 4; ++i) block.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    uint8_t bytes[4];
+    StoreLittleEndian(bytes, value);
+    block.insert(block.end(), bytes, bytes + 4);
   };
   for (size_t i = 0; i < chunkOffsets_.size(); ++i) {
     block.insert(block.end(), {'0', '0', 'd', 'b'});

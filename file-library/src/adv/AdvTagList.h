@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace libtavrinfile {
+
 // One name/value entry of a tag list.
 struct AdvTag {
   std::string key;
@@ -55,3 +57,5 @@ class AdvTagList {
   std::vector<AdvTag> entries_;
   std::map<std::string, size_t> last_;  // key -> position of its last entry
 };
+
+}  // namespace libtavrinfile

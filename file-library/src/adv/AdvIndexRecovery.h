@@ -8,6 +8,9 @@
 #include "AdvFile.h"
 
 class FileAccess;
+
+namespace libtavrinfile {
+
 class IRecoveryProgress;
 
 // Rebuilds a main index by scanning a file for frame magics (FF 22 01 EE).
@@ -42,3 +45,5 @@ class AdvIndexRecovery {
   IRecoveryProgress* progress_;
   bool cancelled_ = false;
 };
+
+}  // namespace libtavrinfile

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ByteOrder.h"
 #include "Log.h"
+
+using libtavrinbase::StoreLittleEndian;
 
 namespace libtavrinfile {
 
@@ -157,19 +160,20 @@ void BaseWriter::WriteThrough(const void* data, size_t count) {
 }
 
 void BaseWriter::WriteUInt16(uint16_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint8_t bytes[2];
+  StoreLittleEndian(bytes, value);
   WriteBytes(bytes, sizeof bytes);
 }
 
 void BaseWriter::WriteUInt32(uint32_t value) {
   uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  StoreLittleEndian(bytes, value);
   WriteBytes(bytes, sizeof bytes);
 }
 
 void BaseWriter::WriteUInt64(uint64_t value) {
   uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  StoreLittleEndian(bytes, value);
   WriteBytes(bytes, sizeof bytes);
 }
 

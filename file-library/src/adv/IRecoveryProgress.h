@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace libtavrinfile {
+
 // Receives the progress of an index recovery scan and decides whether it
 // goes on. Called on the scanning thread, first when the scan begins, then
 // each time it has moved on by at least BytesBetweenReports(), and last when
@@ -21,3 +23,5 @@ class IRecoveryProgress {
   // How far the scan moves between two reports; at least 1.
   virtual int64_t BytesBetweenReports() const { return kDefaultBytesBetweenReports; }
 };
+
+}  // namespace libtavrinfile

@@ -5,6 +5,12 @@
 #include <bit>
 #include <new>
 
+#include "ByteOrder.h"
+
+using libtavrinbase::LoadLittleEndian;
+using libtavrinbase::LoadLittleEndianWords;
+using libtavrinbase::StoreLittleEndian;
+
 namespace libtavrinfile::lag1 {
 namespace {
 
@@ -181,12 +187,9 @@ size_t ProbabilityCoder::WriteTable(uint8_t* out) const {
   const auto n = static_cast<size_t>(symbolCount_);
   uint8_t* p = out;
   const auto countMinusOne = static_cast<uint32_t>(n - 1);
-  *p++ = static_cast<uint8_t>(countMinusOne);
-  *p++ = static_cast<uint8_t>(countMinusOne >> 8);
-  for (size_t k = 0; k < n; ++k) {
-    *p++ = static_cast<uint8_t>(symbols_[k].symbol);
-    *p++ = static_cast<uint8_t>(symbols_[k].symbol >> 8);
-  }
+  StoreLittleEndian(p, static_cast<uint16_t>(countMinusOne));
+  p += 2;
+  for (size_t k = 0; k < n; ++k, p += 2) StoreLittleEndian(p, symbols_[k].symbol);
   if (n < 2) return static_cast<size_t>(p - out);
 
   // Frequencies least significant bit first, each in as many bits as the
@@ -211,12 +214,10 @@ size_t ProbabilityCoder::WriteTable(uint8_t* out) const {
 
 int64_t ReadTable(const uint8_t* payload, size_t length, DecodingModel& model) {
   if (length < 2) return -1;
-  const size_t count = (size_t{payload[1]} << 8 | payload[0]) + 1;
+  const size_t count = size_t{LoadLittleEndian<uint16_t>(payload)} + 1;
   const size_t symbolsEnd = 2 + 2 * count;
   if (length < symbolsEnd) return -1;
-  for (size_t k = 0; k < count; ++k) {
-    model.symbols[k] = static_cast<uint16_t>(payload[2 + 2 * k] | payload[3 + 2 * k] << 8);
-  }
+  LoadLittleEndianWords(model.symbols.data(), payload + 2, count);
   model.symbolCount = static_cast<int32_t>(count);
   model.cumulative[0] = 0;
   model.cumulative[count] = kTotalFrequency;

@@ -6,8 +6,12 @@
 #include <new>
 #include <optional>
 
+#include "ByteOrder.h"
 #include "lag1_probability_coder.h"
 #include "lag1_range_coder.h"
+
+using libtavrinbase::LoadLittleEndianWords;
+using libtavrinbase::StoreLittleEndianWords;
 
 namespace libtavrinfile {
 namespace {
@@ -16,25 +20,6 @@ namespace {
 constexpr size_t kRawMarkerSize = 8;
 
 size_t RawPayloadSize(size_t wordCount) { return kRawMarkerSize + 2 * wordCount; }
-
-void WriteWordsLittleEndian(const uint16_t* words, size_t count, uint8_t* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, words, 2 * count);
-  } else {
-    for (size_t i = 0; i < count; ++i) {
-      out[2 * i] = static_cast<uint8_t>(words[i]);
-      out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
-    }
-  }
-}
-
-void ReadWordsLittleEndian(const uint8_t* bytes, size_t count, uint16_t* words) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(words, bytes, 2 * count);
-  } else {
-    for (size_t i = 0; i < count; ++i) words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  }
-}
 
 // Writes the constant or coded form of the words at `out` and returns its
 // length, or returns nothing when that form would not be shorter than the
@@ -94,7 +79,7 @@ bool Lag1Compressor::DecodeFrame(const uint8_t* payload, size_t length, uint16_t
   if (IsRawPayload(payload, length)) {
     // A short raw payload supplies only the whole words it holds.
     const size_t held = std::min(count, (length - kRawMarkerSize) / 2);
-    ReadWordsLittleEndian(payload + kRawMarkerSize, held, words);
+    LoadLittleEndianWords(words, payload + kRawMarkerSize, held);
     std::fill(words + held, words + count, uint16_t{0});
     return true;
   }
@@ -121,7 +106,7 @@ std::span<const uint8_t> Lag1Compressor::EncodeFrame(const uint16_t* words) {
   uint8_t* out = tables_->payload.get();
   if (const auto length = EncodeModelled(*tables_->encoding, words, count, out)) return {out, *length};
   std::fill_n(out, kRawMarkerSize, uint8_t{0});
-  WriteWordsLittleEndian(words, count, out + kRawMarkerSize);
+  StoreLittleEndianWords(out + kRawMarkerSize, words, count);
   return {out, rawSize};
 }
 

@@ -12,8 +12,12 @@
 
 #include "AdvIndexRecovery.h"
 #include "AdvWriter.h"
+#include "ByteOrder.h"
 #include "FileAccess.h"
 #include "lag1_compressor.h"
+
+using libtavrinbase::LoadLittleEndian;
+using libtavrinbase::LoadLittleEndianWords;
 
 namespace {
 
@@ -32,14 +36,8 @@ constexpr uint32_t kDataLengthOverhead = 2;
 constexpr char kCompressionKey[] = "SECTION-DATA-COMPRESSION";
 constexpr std::string_view kRoiPrefix = "ROI-";
 
-uint64_t LoadLittleEndian(const uint8_t* bytes, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
-}
-
-uint32_t LoadUInt32(const uint8_t* bytes) { return static_cast<uint32_t>(LoadLittleEndian(bytes, 4)); }
-int64_t LoadInt64(const uint8_t* bytes) { return static_cast<int64_t>(LoadLittleEndian(bytes, 8)); }
+uint32_t LoadUInt32(const uint8_t* bytes) { return LoadLittleEndian<uint32_t>(bytes); }
+int64_t LoadInt64(const uint8_t* bytes) { return LoadLittleEndian<int64_t>(bytes); }
 
 // Decimal text as recorders write it: leading white space, an optional sign,
 // digits up to the first non-digit; no digits is 0. Out-of-range values
@@ -179,15 +177,6 @@ void PlaceSamples(uint16_t* pixels, uint32_t width, uint32_t height, const std::
               static_cast<size_t>(endColumn - firstColumn));
     }
     regionStart += static_cast<uint64_t>(regionWidth * region.height);
-  }
-}
-
-void CopyLittleEndianWords(uint16_t* dst, const uint8_t* src, size_t count) {
-  if (count == 0) return;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(dst, src, count * sizeof(uint16_t));
-  } else {
-    for (size_t i = 0; i < count; ++i) dst[i] = static_cast<uint16_t>(src[2 * i] | (src[2 * i + 1] << 8));
   }
 }
 
@@ -538,7 +527,7 @@ AdvResult AdvFile::BuildImage(const AdvLayout& layout, const uint8_t* pixelData,
   const bool byteSamples = layout.dataBits == 8;
   const uint64_t sampleCount = byteSamples ? pixelBytes : pixelBytes / 2;
   if (!byteSamples && IsFullFrame(layout, width_, height_) && sampleCount >= pixels.size()) {
-    CopyLittleEndianWords(pixels.data(), pixelData, pixels.size());
+    LoadLittleEndianWords(pixels.data(), pixelData, pixels.size());
     return AdvResult::kSuccess;
   }
   if (!pixelsZeroed) std::fill(pixels.begin(), pixels.end(), uint16_t{0});
@@ -550,7 +539,7 @@ AdvResult AdvFile::BuildImage(const AdvLayout& layout, const uint8_t* pixelData,
   } else {
     PlaceSamples(pixels.data(), width_, height_, layout.regions, sampleCount,
                  [pixelData](uint16_t* dst, uint64_t first, size_t count) {
-                   CopyLittleEndianWords(dst, pixelData + 2 * first, count);
+                   LoadLittleEndianWords(dst, pixelData + 2 * first, count);
                  });
   }
   return AdvResult::kSuccess;
@@ -636,9 +625,9 @@ bool AdvFile::RecordIsCutShort(FileAccess& access, int64_t frameOffset) {
   return status.code() == AdvResult::kUnexpectedEndOfFile;
 }
 
-AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast, IRecoveryProgress* progress) {
+AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast, libtavrinfile::IRecoveryProgress* progress) {
   // Recorders write the frame records right after the system metadata table.
-  AdvIndexRecovery recovery(recoveryTrace_, LargestDataLength(), progress);
+  libtavrinfile::AdvIndexRecovery recovery(recoveryTrace_, LargestDataLength(), progress);
   std::vector<AdvIndexEntry> found = recovery.Scan(access, systemMetadataOffset, fast);
   if (recovery.cancelled()) {
     // Nothing of the scan is used: the index stays what it was.

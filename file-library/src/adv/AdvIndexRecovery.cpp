@@ -6,8 +6,13 @@
 #include <memory>
 #include <utility>
 
+#include "ByteOrder.h"
 #include "FileAccess.h"
 #include "IRecoveryProgress.h"
+
+namespace libtavrinfile {
+
+using libtavrinbase::LoadLittleEndian;
 
 namespace {
 
@@ -194,16 +199,6 @@ int32_t TraceMilliseconds(uint64_t sinceFirst) {
   return static_cast<int32_t>(static_cast<uint32_t>(milliseconds));
 }
 
-uint32_t LittleEndianUInt32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24));
-}
-
-int64_t LittleEndianInt64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int64_t>(v);
-}
-
 }  // namespace
 
 std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t start, bool fast) {
@@ -231,7 +226,7 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
     }
 
     const uint8_t streamId = fields[0];
-    const int64_t timestamp = LittleEndianInt64(fields + 1);
+    const int64_t timestamp = LoadLittleEndian<int64_t>(fields + 1);
     if (entries.empty()) firstTimestamp = timestamp;
     const uint64_t sinceFirst = static_cast<uint64_t>(timestamp) - static_cast<uint64_t>(firstTimestamp);
     if (trace_ != nullptr) {
@@ -256,7 +251,7 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
         if (!reader.Reposition(p + kFieldsAfterMagic)) break;
         continue;
       }
-      const uint32_t dataLength = LittleEndianUInt32(fields + kRecordHeadAfterMagic - 4);
+      const uint32_t dataLength = LoadLittleEndian<uint32_t>(fields + kRecordHeadAfterMagic - 4);
       const int64_t pixelsEnd = p + kRecordHeadAfterMagic + static_cast<int64_t>(dataLength);
       const bool plausible = dataLength >= kDataLengthOverhead && dataLength <= largestDataLength_ &&
                              pixelsEnd <= access.size();
@@ -281,3 +276,5 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Cancel(bool lineOpen) {
   cancelled_ = true;
   return {};
 }
+
+}  // namespace libtavrinfile

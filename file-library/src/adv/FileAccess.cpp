@@ -10,6 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ByteOrder.h"
+
+using libtavrinbase::LoadLittleEndian;
+using libtavrinbase::StoreLittleEndian;
+
 namespace {
 
 int SeekFile(std::FILE* file, int64_t position, int origin) {
@@ -26,12 +31,6 @@ int64_t TellFile(std::FILE* file) {
 #else
   return static_cast<int64_t>(ftello(file));
 #endif
-}
-
-uint64_t LittleEndian(const uint8_t* bytes, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[i];
-  return value;
 }
 
 // Only the first bytes of a string are kept; the rest is read into this much
@@ -117,19 +116,20 @@ void FileAccess::Write(const void* data, size_t count) {
 }
 
 void FileAccess::WriteUInt16(uint16_t value) {
-  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  uint8_t bytes[2];
+  StoreLittleEndian(bytes, value);
   Write(bytes, sizeof bytes);
 }
 
 void FileAccess::WriteUInt32(uint32_t value) {
   uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  StoreLittleEndian(bytes, value);
   Write(bytes, sizeof bytes);
 }
 
 void FileAccess::WriteInt64(int64_t value) {
   uint8_t bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+  StoreLittleEndian(bytes, value);
   Write(bytes, sizeof bytes);
 }
 
@@ -252,19 +252,19 @@ uint8_t FileAccess::ReadUInt8() {
 uint16_t FileAccess::ReadUInt16() {
   uint8_t bytes[2];
   Read(bytes, sizeof bytes);
-  return static_cast<uint16_t>(LittleEndian(bytes, 2));
+  return LoadLittleEndian<uint16_t>(bytes);
 }
 
 uint32_t FileAccess::ReadUInt32() {
   uint8_t bytes[4];
   Read(bytes, sizeof bytes);
-  return static_cast<uint32_t>(LittleEndian(bytes, 4));
+  return LoadLittleEndian<uint32_t>(bytes);
 }
 
 uint64_t FileAccess::ReadUInt64() {
   uint8_t bytes[8];
   Read(bytes, sizeof bytes);
-  return LittleEndian(bytes, 8);
+  return LoadLittleEndian<uint64_t>(bytes);
 }
 
 float FileAccess::ReadFloat32() { return std::bit_cast<float>(ReadUInt32()); }

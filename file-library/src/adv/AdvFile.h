@@ -12,8 +12,8 @@
 
 class AdvWriter;
 class FileAccess;
-class IRecoveryProgress;
 namespace libtavrinfile {
+class IRecoveryProgress;
 class Lag1Compressor;
 }
 
@@ -36,7 +36,7 @@ struct AdvLayout {
   uint8_t id = 0;
   uint8_t layoutByte = 0;
   uint8_t dataBits = 0;
-  AdvTagList tags;
+  libtavrinfile::AdvTagList tags;
   std::vector<AdvRegion> regions;
   bool lagarith16 = false;
   bool quickLz = false;
@@ -97,7 +97,7 @@ class AdvFile {
   // frames found becomes the frame count; code kCancelled when `progress`
   // (optional, not owned) cancelled the scan, and then the index, the frame
   // count and the index positions are as before.
-  AdvResult RecoverIndex(FileAccess& access, bool fast, IRecoveryProgress* progress = nullptr);
+  AdvResult RecoverIndex(FileAccess& access, bool fast, libtavrinfile::IRecoveryProgress* progress = nullptr);
   // Largest data length a frame record of this file's layouts can carry;
   // the fast recovery does not trust a longer one.
   uint32_t LargestDataLength() const;
@@ -120,9 +120,9 @@ class AdvFile {
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
   const std::vector<AdvLayout>& layouts() const { return layouts_; }
-  const AdvTagList& imageTags() const { return imageTags_; }
+  const libtavrinfile::AdvTagList& imageTags() const { return imageTags_; }
   const std::vector<AdvStatusTag>& statusTags() const { return statusTags_; }
-  const AdvTagList& systemMetadata() const { return systemMetadata_; }
+  const libtavrinfile::AdvTagList& systemMetadata() const { return systemMetadata_; }
   std::vector<AdvIndexEntry>& mainIndex() { return mainIndex_; }
   const std::vector<AdvIndexEntry>& mainIndex() const { return mainIndex_; }
   const std::vector<AdvIndexEntry>& calibrationIndex() const { return calibrationIndex_; }
@@ -170,9 +170,9 @@ class AdvFile {
   uint32_t width_ = 0;
   uint32_t height_ = 0;
   std::vector<AdvLayout> layouts_;
-  AdvTagList imageTags_;
+  libtavrinfile::AdvTagList imageTags_;
   std::vector<AdvStatusTag> statusTags_;
-  AdvTagList systemMetadata_;
+  libtavrinfile::AdvTagList systemMetadata_;
   std::vector<AdvIndexEntry> mainIndex_;
   std::vector<AdvIndexEntry> calibrationIndex_;
   bool compress_ = false;
