@@ -16,6 +16,7 @@
 #include "CAboutDlg.h"
 #include "CDlgExportVideoFile.h"
 #include "CDlgFrameMarkers.h"
+#include "CDlgLightCurve.h"
 #include "CDlgMetadata.h"
 #include "CDlgStarTracker.h"
 #include "CMainFrame.h"
@@ -110,6 +111,13 @@ void COrbicastApp::RegisterCommands() {
       kFrameMarkers,
       [this] { return std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_); },
       [this](QDialog&) { BindMarkerService(); });
+  RegisterToolDialog(
+      kLightCurve,
+      [this] {
+        return std::make_unique<CDlgLightCurve>(*document_, *view_, prompt_,
+                                                libtavrinbase::NotificationService::Instance(), frame_.get());
+      },
+      [](QDialog& dialog) { static_cast<CDlgLightCurve&>(dialog).ShowDocumentFile(); });
   RegisterExportDialog();
 }
 

@@ -31,6 +31,7 @@
 #include "FrameMarkerService.h"
 #include "FrameNumberText.h"
 #include "Histogram.h"
+#include "IStarPicker.h"
 #include "Log.h"
 #include "MarkerCompositor.h"
 #include "NotificationService.h"
@@ -600,6 +601,12 @@ void COrbicastView::ShowPixelUnder(const QPoint& point) {
 void COrbicastView::OnDisplayClick(uint32_t flags, const QPoint& point, const QRect& windowRect,
                                    const QRect& imageRect) {
   if (!(flags & kShiftFlag) || !document_.hasUsableFile()) return;
+  if (starPicker_ != nullptr) {
+    const std::optional<QPointF> position =
+        OverlayGeometry::FramePositionAt(QPointF(point), windowRect.size(), imageRect.size());
+    if (position) starPicker_->OnStarClicked(*position);
+    return;
+  }
   const std::optional<QPoint> at = OverlayGeometry::FramePointAt(point, windowRect.size(), imageRect.size());
   if (!at) return;
   if (libtavrinfile::FrameMarker* marker = markers_.Selected()) {
@@ -722,6 +729,16 @@ uint32_t COrbicastView::BlendPixel(uint32_t markerPixel, uint32_t framePixel, in
 
 void COrbicastView::OnDisplayPaint(QPainter& painter, const QRect& windowRect, const QRect& imageRect) {
   DrawTrackerOverlay(painter, windowRect, imageRect);
+  if (starPicker_ != nullptr) starPicker_->DrawStarOverlay(painter, windowRect.size(), imageRect.size());
+}
+
+void COrbicastView::SetStarPicker(IStarPicker* picker) {
+  starPicker_ = picker;
+  RedrawOverlays();
+}
+
+void COrbicastView::RedrawOverlays() {
+  if (display_ != nullptr) display_->Redraw();
 }
 
 void COrbicastView::DrawTrackerOverlay(QPainter& painter, const QRect& destination, const QRect& source) {

@@ -24,6 +24,7 @@ class CDlgD2d;
 class CHistogramControl;
 class COrbicastDoc;
 class CPlayerControlsControl;
+class IStarPicker;
 class ContextMenuManager;
 class QCheckBox;
 class QComboBox;
@@ -111,6 +112,12 @@ class COrbicastView : public QWidget,
   // Starts or stops playback as the play button does.
   void TogglePlayback();
 
+  // Shift-clicks on the picture go to `picker` (not owned; null: none),
+  // which also draws over the picture. RedrawOverlays repaints its marks.
+  void SetStarPicker(IStarPicker* picker);
+  IStarPicker* starPicker() const { return starPicker_; }
+  void RedrawOverlays();
+
   // The 1-based number of the current frame, 0 while no file is open.
   int32_t shownFrameNumber() const;
   // The text shown in place of a frame that could not be read, or empty.
@@ -190,6 +197,7 @@ class COrbicastView : public QWidget,
   QLabel* frameInfo_ = nullptr;
   QLabel* pixelInfo_ = nullptr;
   std::unique_ptr<DynamicLayout> layout_;
+  IStarPicker* starPicker_ = nullptr;
 
   std::string lastFilePath_;
   SteadyPlaybackClock steadyClock_;

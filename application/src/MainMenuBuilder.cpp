@@ -52,6 +52,7 @@ void MainMenuBuilder::Build(QMenuBar& bar, CommandRouter& router, const RecentFi
   tools->addSeparator();
   tools->addAction(router.Action(kFrameMarkers));
   tools->addAction(router.Action(kStarTracker));
+  tools->addAction(router.Action(kLightCurve));
 
   bar.addMenu(QStringLiteral("&Help"))->addAction(router.Action(kAppAbout));
 }

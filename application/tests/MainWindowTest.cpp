@@ -209,7 +209,7 @@ void MainWindowTest::menusReadAsDesigned() {
            (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C", "&Paste\tCtrl+V"}));
   QCOMPARE(MenuLines(*TopMenu(frame, "&View")), (QStringList{"&Toolbars and Docking Windows", "&Status Bar"}));
   QCOMPARE(MenuLines(*TopMenu(frame, "Tools")),
-           (QStringList{"Metadata...", "-", "Frame Markers...", "Star Tracker..."}));
+           (QStringList{"Metadata...", "-", "Frame Markers...", "Star Tracker...", "Light Curve..."}));
   QCOMPARE(MenuLines(*TopMenu(frame, "&Help")), (QStringList{"&About Tavrin Video Tools..."}));
 
   const QMenu* context = app->contextMenus().Menu(QStringLiteral("Edit"));
@@ -239,6 +239,7 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled_data() {
   QTest::newRow("Metadata") << kMetadata << true;
   QTest::newRow("Frame Markers") << kFrameMarkers << true;
   QTest::newRow("Star Tracker") << kStarTracker << true;
+  QTest::newRow("Light Curve") << kLightCurve << true;
 }
 
 void MainWindowTest::commandsWithoutHandlerAreDisabled() {

@@ -12,6 +12,7 @@
 
 #include "FileAccess.h"
 #include "JsonWriter.h"
+#include "LightCurveMeasurement.h"
 #include "LightCurveWriter.h"
 #include "OpenedRecording.h"
 #include "ProgressBar.h"
@@ -44,22 +45,6 @@ std::optional<std::pair<double, double>> ParsePair(const std::string& text) {
   const std::optional<double> b = ParseNumber(text.substr(comma + 1));
   if (!a || !b) return std::nullopt;
   return std::make_pair(*a, *b);
-}
-
-// The camera's full scale as the image section states it; 16 bits otherwise.
-uint32_t SaturationLevel(const AdvFile& file) {
-  if (const std::string* tag = file.imageTags().Find("IMAGE-MAX-PIXEL-VALUE"); tag != nullptr) {
-    if (const std::optional<double> level = ParseNumber(*tag); level && *level >= 1.0 && *level <= 65535.0) {
-      return static_cast<uint32_t>(*level);
-    }
-  }
-  return 65535;
-}
-
-std::string NumberText(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
 }
 
 void RemoveIfRegularFile(const std::string& path) {
@@ -131,8 +116,10 @@ std::optional<PhotometrySettings> PhotometryCommand::Settings(std::vector<StarPo
   if (options_.box) settings.boxSize = *options_.box;
   if (const int32_t checked = Photometry::Check(settings); checked != Photometry::kOk) {
     problem = Photometry::ResultText(checked);
-    problem += " (--aperture " + NumberText(settings.apertureRadius) + ", --annulus " + NumberText(settings.annulusInner) +
-               "," + NumberText(settings.annulusOuter) + ", --box " + std::to_string(settings.boxSize) + ")";
+    problem += " (--aperture " + LightCurveWriter::NumberText(settings.apertureRadius) + ", --annulus " +
+               LightCurveWriter::NumberText(settings.annulusInner) + "," +
+               LightCurveWriter::NumberText(settings.annulusOuter) + ", --box " + std::to_string(settings.boxSize) +
+               ")";
     return std::nullopt;
   }
   if (options_.first && options_.last && *options_.first > *options_.last) {
@@ -170,7 +157,7 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     err << "tavrin: the light curve would overwrite the recording " << options_.path << "\n";
     return 1;
   }
-  settings->saturationLevel = SaturationLevel(file);
+  settings->saturationLevel = libtavrinfile::LightCurveMeasurement::SaturationLevel(file);
 
   Photometry photometry;
   const int32_t started = photometry.Start(*settings, stars, static_cast<int32_t>(file.width()),
@@ -198,23 +185,8 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   };
 
   LightCurveWriter writer(csv.get(), static_cast<int32_t>(stars.size()));
-  std::string positions = "stars in frame " + std::to_string(first) + " (x,y in pixels from 0):";
-  for (size_t i = 0; i < stars.size(); ++i) {
-    positions += " " + LightCurveWriter::StarName(static_cast<int32_t>(i)) + " " + NumberText(stars[i].x) + "," +
-                 NumberText(stars[i].y) + (i + 1 < stars.size() ? ";" : "");
-  }
-  const std::vector<std::string> comments = {
-      "source: " + options_.path,
-      "frames: " + std::to_string(first) + " to " + std::to_string(last),
-      "aperture radius: " + NumberText(settings->apertureRadius) + " px; sky annulus: " + NumberText(settings->annulusInner) +
-          " to " + NumberText(settings->annulusOuter) + " px (median, saturated and hot pixels left out); search box: " +
-          std::to_string(settings->boxSize) + " px; saturation at " + std::to_string(settings->saturationLevel),
-      positions,
-      "signal: aperture sum minus aperture area times sky, in ADU",
-      "timeInfo: mid-exposure time of each frame, UTC time of day (timeUtc: the same with its date, ISO 8601)",
-      "flags: sum of 1 star lost (position carried over), 2 saturated pixel in the aperture, "
-      "4 aperture cut by the image edge, 8 no sky pixels in the annulus",
-  };
+  const std::vector<std::string> comments =
+      LightCurveWriter::Comments(options_.path, first, last, *settings, stars);
   if (!writer.WriteHeader(comments)) return fail("cannot write " + options_.output);
 
   int64_t flagged = 0;

@@ -32,6 +32,7 @@ QList<CommandSpec> BuildCatalog() {
       {kMetadata, "Metadata...", {}, "Show the file's settings and the frame's status values\nMetadata", {}},
       {kFrameMarkers, "Frame Markers...", {}, "Place markers on a range of frames\nFrame Markers", {}},
       {kStarTracker, "Star Tracker...", {}, "Track a star through the frames\nStar Tracker", {}},
+      {kLightCurve, "Light Curve...", {}, "Measure the brightness of stars in every frame\nLight Curve", {}},
       {kAppAbout, "&About Tavrin Video Tools...", {},
        "Display program information, version number and copyright\nAbout", "help-about"},
   };

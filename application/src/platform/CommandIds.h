@@ -27,5 +27,6 @@ inline constexpr int kExport = 32773;
 inline constexpr int kFrameMarkers = 32776;
 inline constexpr int kStarTracker = 32778;
 inline constexpr int kMetadata = 32779;
+inline constexpr int kLightCurve = 32780;
 
 }  // namespace command_id

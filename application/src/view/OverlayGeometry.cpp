@@ -49,6 +49,21 @@ std::optional<QPoint> OverlayGeometry::FramePointAt(const QPoint& point, const Q
                 static_cast<int>(std::clamp(y, 0.0, double(frame.height() - 1))));
 }
 
+std::optional<QPointF> OverlayGeometry::FramePositionAt(const QPointF& point, const QSize& device,
+                                                       const QSize& frame) {
+  if (device.isEmpty() || frame.isEmpty()) return std::nullopt;
+  const double x = point.x() * frame.width() / device.width() - 0.5;
+  const double y = point.y() * frame.height() / device.height() - 0.5;
+  return QPointF(std::clamp(x, 0.0, double(frame.width() - 1)), std::clamp(y, 0.0, double(frame.height() - 1)));
+}
+
+std::optional<QPointF> OverlayGeometry::DevicePointOf(const QPointF& position, const QSize& device,
+                                                     const QSize& frame) {
+  if (device.isEmpty() || frame.isEmpty()) return std::nullopt;
+  return QPointF((position.x() + 0.5) * device.width() / frame.width(),
+                 (position.y() + 0.5) * device.height() / frame.height());
+}
+
 QPoint OverlayGeometry::Nudged(const QPoint& position, Nudge direction, int32_t width, int32_t height) {
   QPoint moved = position;
   switch (direction) {

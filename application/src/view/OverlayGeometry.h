@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 
@@ -30,6 +31,13 @@ class OverlayGeometry {
   // 0.5, truncated, kept within the frame. Nothing for an empty device or
   // frame.
   static std::optional<QPoint> FramePointAt(const QPoint& point, const QSize& device, const QSize& frame);
+
+  // Sub-pixel positions for the light curve's stars, pixel (i, j) centred at
+  // (i, j) and covering (i - 0.5 .. i + 0.5) * scale on the device, as the
+  // picture is drawn. FramePositionAt keeps the result within the frame;
+  // both give nothing for an empty device or frame.
+  static std::optional<QPointF> FramePositionAt(const QPointF& point, const QSize& device, const QSize& frame);
+  static std::optional<QPointF> DevicePointOf(const QPointF& position, const QSize& device, const QSize& frame);
 
   enum class Nudge { kLeft, kUp, kRight, kDown };
   // One pixel in the direction, never leaving 0..width-1, 0..height-1.

@@ -26,6 +26,36 @@ std::string LightCurveWriter::StarName(int32_t star) {
   return star == 0 ? "target" : "ref" + std::to_string(star);
 }
 
+std::string LightCurveWriter::NumberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::vector<std::string> LightCurveWriter::Comments(const std::string& source, int64_t firstNumber,
+                                                    int64_t lastNumber,
+                                                    const libtavrinfile::PhotometrySettings& settings,
+                                                    const std::vector<libtavrinfile::StarPosition>& stars) {
+  std::string positions = "stars in frame " + std::to_string(firstNumber) + " (x,y in pixels from 0):";
+  for (size_t i = 0; i < stars.size(); ++i) {
+    positions += " " + StarName(static_cast<int32_t>(i)) + " " + NumberText(stars[i].x) + "," +
+                 NumberText(stars[i].y) + (i + 1 < stars.size() ? ";" : "");
+  }
+  return {
+      "source: " + source,
+      "frames: " + std::to_string(firstNumber) + " to " + std::to_string(lastNumber),
+      "aperture radius: " + NumberText(settings.apertureRadius) + " px; sky annulus: " +
+          NumberText(settings.annulusInner) + " to " + NumberText(settings.annulusOuter) +
+          " px (median, saturated and hot pixels left out); search box: " + std::to_string(settings.boxSize) +
+          " px; saturation at " + std::to_string(settings.saturationLevel),
+      positions,
+      "signal: aperture sum minus aperture area times sky, in ADU",
+      "timeInfo: mid-exposure time of each frame, UTC time of day (timeUtc: the same with its date, ISO 8601)",
+      "flags: sum of 1 star lost (position carried over), 2 saturated pixel in the aperture, "
+      "4 aperture cut by the image edge, 8 no sky pixels in the annulus",
+  };
+}
+
 std::string LightCurveWriter::TimeInfo(int64_t timestamp) {
   constexpr int64_t kTenthMs = 100'000;
   // Rounded to the nearest 0.1 ms, halves upwards.

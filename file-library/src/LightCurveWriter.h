@@ -18,11 +18,20 @@ class LightCurveWriter {
   // `comments` are written after the first line, each behind "# ".
   LightCurveWriter(std::FILE* file, int32_t starCount);
 
+  // The comment lines that say what was measured and how: the source, the
+  // frames (numbers from 1), the settings, the stars' starting positions
+  // and what the columns mean.
+  static std::vector<std::string> Comments(const std::string& source, int64_t firstNumber, int64_t lastNumber,
+                                           const libtavrinfile::PhotometrySettings& settings,
+                                           const std::vector<libtavrinfile::StarPosition>& stars);
+
   bool WriteHeader(const std::vector<std::string>& comments);
   // `midTimestamp`: ns since 2010-01-01 00:00:00 UTC.
   bool WriteRow(int64_t frameNumber, int64_t midTimestamp, const libtavrinfile::PhotometryFrame& frame);
 
   static std::string StarName(int32_t star);
+  // A setting as the comments show it: "%g".
+  static std::string NumberText(double value);
   // "[hh:mm:ss.ssss]": the time of day, rounded to 0.1 ms.
   static std::string TimeInfo(int64_t timestamp);
   // "yyyy-mm-ddThh:mm:ss.sssssssssZ", to the nanosecond.

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Photometry.h"
+
+class AdvFile;
+
+namespace libtavrinfile {
+
+class FramePipeline;
+
+// One measured frame of a light curve.
+struct LightCurvePoint {
+  int32_t frameIndex = 0;    // counted from 0
+  int64_t midTimestamp = 0;  // ns since 2010-01-01 00:00:00 UTC
+  PhotometryFrame measured;
+};
+
+// Measures a range of frames with Photometry on a thread of its own, the
+// frames read ahead by a FramePipeline with file handles of its own: the
+// caller's reader is only read while Start runs, so the caller may close
+// its file or read other frames meanwhile.
+//
+// The thread touches nothing outside this object. The caller polls
+// FramesDone() for progress and Finished() for the end, then takes the
+// result; Cancel() or destruction stops the thread after the frame it is
+// on and joins it.
+class LightCurveMeasurement {
+ public:
+  struct Request {
+    std::string path;         // the recording, opened again by the readers
+    uint32_t firstIndex = 0;  // 0-based, inclusive
+    uint32_t lastIndex = 0;   // 0-based, inclusive
+    PhotometrySettings settings;  // saturationLevel is taken from the file
+    std::vector<StarPosition> stars;  // in frame firstIndex, the target first
+    uint32_t workerCount = 0;  // readers; 0: one per core
+  };
+
+  enum class Outcome { kRunning, kDone, kCancelled, kFailed };
+
+  // Checks the request against `source` and starts measuring; null with
+  // `error` set when the range, the settings or the stars are unusable or
+  // the file cannot be opened again.
+  static std::unique_ptr<LightCurveMeasurement> Start(const AdvFile& source, Request request, std::string& error);
+
+  // The camera's full scale as the image section states it; 16 bits otherwise.
+  static uint32_t SaturationLevel(const AdvFile& file);
+
+  LightCurveMeasurement(const LightCurveMeasurement&) = delete;
+  LightCurveMeasurement& operator=(const LightCurveMeasurement&) = delete;
+  ~LightCurveMeasurement();
+
+  void Cancel();
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  uint32_t FramesDone() const { return framesDone_.load(std::memory_order_relaxed); }
+  uint32_t FrameCount() const { return request_.lastIndex - request_.firstIndex + 1; }
+  const Request& request() const { return request_; }
+
+  // Joins the thread (at once when Finished()) and tells how it ended; the
+  // points and the error are the caller's from then on.
+  Outcome Wait();
+  // Every frame of the range in order after kDone; the frames measured
+  // before the stop otherwise.
+  const std::vector<LightCurvePoint>& points() const { return points_; }
+  std::vector<LightCurvePoint> TakePoints() { return std::move(points_); }
+  // Why it failed (kFailed).
+  const std::string& error() const { return error_; }
+
+ private:
+  LightCurveMeasurement(Request request, std::unique_ptr<FramePipeline> pipeline, int32_t width, int32_t height);
+  void Run();
+
+  Request request_;
+  std::unique_ptr<FramePipeline> pipeline_;  // used by the thread only
+  std::unique_ptr<Photometry> photometry_;
+  int32_t width_;
+  int32_t height_;
+  std::vector<LightCurvePoint> points_;
+  std::string error_;
+  Outcome outcome_ = Outcome::kRunning;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<uint32_t> framesDone_{0};
+  std::thread thread_;
+};
+
+}  // namespace libtavrinfile
