@@ -15,10 +15,11 @@ namespace {
 
 using exporttest::AdvFileSpec;
 using exporttest::ExportRange;
-using exporttest::ReadBytes;
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileBytes;
 using exporttest::RecordingSpec;
 using exporttest::Source;
-using exporttest::TempDir;
+using tavrintest::TempDir;
 using libtavrinfile::AdvExportStrategy;
 using libtavrinfile::AdvExportStrategyAdv;
 using libtavrinfile::AdvExportStrategySer;
@@ -248,7 +249,7 @@ TEST_F(ExportStrategyTest, BadStartsAreRefused) {
       int32_t status = 0;
       for (int calls = 0; calls < 5 && status == 0; ++calls) status = strategy.ExportNextFrame();
       EXPECT_EQ(status, AdvExportStrategy::kRangeComplete);
-      EXPECT_EQ(exporttest::LittleEndian(ReadBytes(dir_.File("out.ser")), 38, 4), 3u);
+      EXPECT_EQ(LittleEndianAt<uint32_t>(ReadFileBytes(dir_.File("out.ser")), 38), 3u);
     }
   }
 }
@@ -257,14 +258,14 @@ TEST_F(ExportStrategyTest, TargetThatIsTheSourceIsRefusedBeforeWriting) {
   Source source;
   ASSERT_TRUE(source.Open(RecordingSpec(3, 2, 2), dir_.File("source.adv")));
   std::filesystem::create_symlink(source.path, dir_.File("link.adv"));
-  const std::vector<uint8_t> before = ReadBytes(source.path);
+  const std::vector<uint8_t> before = ReadFileBytes(source.path);
   for (const std::string& target : {source.path, dir_.File("./source.adv"), dir_.File("link.adv")}) {
     SCOPED_TRACE(target);
     AdvExportStrategySer ser;
     EXPECT_EQ(Start(ser, source, 1, 2, target), AdvExportStrategy::kAccessDenied);
     AdvExportStrategyAdv adv(false);
     EXPECT_EQ(Start(adv, source, 1, 2, target), AdvExportStrategy::kAccessDenied);
-    EXPECT_EQ(ReadBytes(source.path), before);
+    EXPECT_EQ(ReadFileBytes(source.path), before);
   }
 }
 

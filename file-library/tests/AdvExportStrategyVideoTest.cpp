@@ -14,11 +14,11 @@ namespace {
 
 using exporttest::AdvFileSpec;
 using exporttest::ExportRange;
-using exporttest::LittleEndian;
-using exporttest::ReadBytes;
 using exporttest::RecordingSpec;
 using exporttest::Source;
-using exporttest::TempDir;
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileBytes;
+using tavrintest::TempDir;
 using libtavrinfile::AdvExportStrategy;
 using libtavrinfile::AdvExportStrategyAvi;
 using libtavrinfile::AdvExportStrategyMp4;
@@ -54,7 +54,7 @@ TEST(AviExportTest, FramesAsThePlayerShowsThemAtTheSourceRate) {
       << strategy.LastErrorText();
 
   // Microseconds per frame, measured over the whole source.
-  EXPECT_EQ(LittleEndian(ReadBytes(target), 32, 4), 40000u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ReadFileBytes(target), 32), 40000u);
   const tavrintest::ProbeResult probe = tavrintest::Probe(target);
   ASSERT_EQ(probe.exitCode, 0) << "ffprobe failed";
   const auto& stream = probe.info["streams"][0];
@@ -78,7 +78,7 @@ TEST(AviExportTest, SingleFrameSourceGetsTenFramesPerSecond) {
   HeadlessFramePreprocessor renderer(kBlack, kWhite, false);
   AdvExportStrategyAvi strategy;
   ASSERT_EQ(ExportRange(strategy, source, dir.File("one.avi"), 1, 1, &renderer), AdvExportStrategy::kRangeComplete);
-  EXPECT_EQ(LittleEndian(ReadBytes(dir.File("one.avi")), 32, 4), 100000u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ReadFileBytes(dir.File("one.avi")), 32), 100000u);
 }
 
 TEST(AviExportTest, ExportsThatCannotBeWrittenAreRefusedAtStart) {

@@ -84,7 +84,7 @@ std::vector<int64_t> NaiveSlowScan(const std::vector<uint8_t>& bytes, size_t sta
 }
 
 TEST(AdvIndexRecoveryTest, TwoFrameExampleGivesOffsetsByteCountsElapsedAndTraces) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   std::vector<uint8_t> bytes(500, 0);
   const int64_t t0 = 500'000'000'000'000'000;
   PutMagic(bytes, 100, 0, t0);
@@ -117,7 +117,7 @@ struct ByteCase {
 class MagicAutomatonTest : public testing::TestWithParam<ByteCase> {};
 
 TEST_P(MagicAutomatonTest, RecognisesOnlyAnUnbrokenSequence) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   std::vector<uint8_t> bytes(64, 0);
   std::memcpy(bytes.data() + 10, GetParam().pattern.data(), GetParam().pattern.size());
   WriteBytes(dir.File("pattern.adv"), bytes);
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ByteCase>& info) { return std::string(info.param.name); });
 
 TEST(AdvIndexRecoveryTest, MagicInTheLastNineBytesIsDropped) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   std::vector<uint8_t> bytes(300, 0);
   PutMagic(bytes, 100, 0, 1000);
   const uint8_t magic[4] = {0xFF, 0x22, 0x01, 0xEE};
@@ -154,7 +154,7 @@ TEST(AdvIndexRecoveryTest, MagicInTheLastNineBytesIsDropped) {
 TEST(AdvIndexRecoveryTest, MagicsAcrossEveryReadBoundaryMatchTheByteAtATimeAutomaton) {
   // Random bytes rich in the magic's own values, with magics planted across
   // the boundaries of the growing block reads.
-  TempDir dir;
+  tavrintest::TempDir dir;
   std::mt19937 rng(7);
   std::vector<uint8_t> bytes((size_t{9} << 20) + 333);
   const uint8_t alphabet[6] = {0xFF, 0x22, 0x01, 0xEE, 0x00, 0x7F};
@@ -175,7 +175,7 @@ TEST(AdvIndexRecoveryTest, MagicsAcrossEveryReadBoundaryMatchTheByteAtATimeAutom
 TEST(AdvIndexRecoveryTest, FastScanOfRecordsShorterThanTheJumpEndsAndFindsThemAll) {
   // Magics 13 bytes apart: what would be a record's data length lies in the
   // next record's fields and is not trusted.
-  TempDir dir;
+  tavrintest::TempDir dir;
   std::vector<uint8_t> bytes(13 * 6, 0);
   for (size_t i = 0; i < 6; ++i) PutMagic(bytes, 13 * i, 0, static_cast<int64_t>(i) * 100);
   WriteBytes(dir.File("dense.adv"), bytes);
@@ -210,7 +210,7 @@ struct MethodCase {
 class RecoveryMethodTest : public testing::TestWithParam<MethodCase> {};
 
 TEST_P(RecoveryMethodTest, FindsTheExpectedFrames) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   const MethodCase& c = GetParam();
   AdvFileImage image = AdvFileBuilder::Build(FramesOfSizes(c.payloadSizes));
   ASSERT_TRUE(image.WriteTo(dir.File("noindex.adv")));

@@ -82,7 +82,7 @@ class AdvReaderFixture : public ::testing::Test {
   }
   AdvResult OpenReader(const AdvFileSpec& description) { return OpenReader(AdvFileBuilder::Build(description)); }
 
-  TempDir dir_;
+  tavrintest::TempDir dir_;
   const std::filesystem::path folder_ = dir_.Path();
   std::unique_ptr<FileAccess> access_;
   std::unique_ptr<AdvFile> file_;

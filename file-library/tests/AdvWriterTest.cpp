@@ -217,7 +217,7 @@ void ExpectSameFrames(AdvFile& a, FileAccess& aAccess, int aFirst, AdvFile& b, F
 class AdvWriterRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(AdvWriterRoundTripTest, WrittenFileReadsBackWithEveryValue) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   const RoundTripCase& c = GetParam();
   const AdvFileSpec description = SourceSpec(c.source);
   AdvFileImage image = AdvFileBuilder::Build(description);
@@ -408,7 +408,7 @@ TEST(AdvWriterTest, CalibrationRecordsReadBackThroughTheLayoutsTheyName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    tavrintest::TempDir dir;
     const AdvFileSpec description = CalibrationSpec(c.extraLayouts);
     ASSERT_TRUE(AdvFileBuilder::Build(description).WriteTo(dir.File("source.adv")));
     Opened src;
@@ -441,7 +441,7 @@ TEST(AdvWriterTest, CalibrationRecordsReadBackThroughTheLayoutsTheyName) {
 }
 
 TEST(AdvWriterTest, RangeWritesOnlyTheSelectedFramesAndAFreshIndex) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   AdvFileImage image = AdvFileBuilder::Build(SourceSpec(Source::k16Bit));
   ASSERT_TRUE(image.WriteTo(dir.File("source.adv")));
   Opened src;
@@ -463,7 +463,7 @@ TEST(AdvWriterTest, RangeWritesOnlyTheSelectedFramesAndAFreshIndex) {
 }
 
 TEST(AdvWriterTest, ConstantFrameCompressesToAFourBytePayload) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   AdvFileSpec description;
   description.width = 64;
   description.height = 64;
@@ -482,7 +482,7 @@ TEST(AdvWriterTest, ConstantFrameCompressesToAFourBytePayload) {
 }
 
 TEST(AdvWriterTest, UnreadableCalibrationRecordIsLeftOutOfTheIndex) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   AdvFileSpec description = SourceSpec(Source::k16Bit);
   description.calibrationFrames[0].indexOffset = 3;  // points at no frame magic
   ASSERT_TRUE(AdvFileBuilder::Build(description).WriteTo(dir.File("source.adv")));
@@ -497,7 +497,7 @@ TEST(AdvWriterTest, UnreadableCalibrationRecordIsLeftOutOfTheIndex) {
 }
 
 TEST(AdvWriterTest, FrameThatFailedToReadIsNotIndexed) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   AdvFileSpec description = SourceSpec(Source::k16Bit);
   description.frames[6].magic = 0x12345678;
   ASSERT_TRUE(AdvFileBuilder::Build(description).WriteTo(dir.File("source.adv")));
@@ -525,7 +525,7 @@ TEST(AdvWriterTest, FrameThatFailedToReadIsNotIndexed) {
 
 TEST(AdvWriterTest, FullDeviceReportsWriteError) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
+  tavrintest::TempDir dir;
   ASSERT_TRUE(AdvFileBuilder::Build(SourceSpec(Source::k16Bit)).WriteTo(dir.File("source.adv")));
   Opened src;
   Open(src, dir.File("source.adv"));
@@ -535,7 +535,7 @@ TEST(AdvWriterTest, FullDeviceReportsWriteError) {
 }
 
 TEST(AdvWriterTest, SameFileIsRecognisedThroughLinks) {
-  TempDir dir;
+  tavrintest::TempDir dir;
   ASSERT_TRUE(AdvFileBuilder::Build(SourceSpec(Source::k16Bit)).WriteTo(dir.File("a.adv")));
   std::filesystem::create_symlink(dir.File("a.adv"), dir.File("link.adv"));
   std::filesystem::create_hard_link(dir.File("a.adv"), dir.File("hard.adv"));

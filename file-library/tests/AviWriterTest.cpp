@@ -7,21 +7,17 @@
 #include <vector>
 
 #include "AviWriter.h"
+#include "ByteFields.h"
+#include "FileContents.h"
+#include "TempDir.h"
 #include "VideoProbe.h"
 
 namespace {
 
 using libtavrinfile::AviWriter;
+using tavrintest::LittleEndianAt;
 using tavrintest::ReadFileBytes;
-using tavrintest::ScratchFolder;
-
-uint32_t U32(const std::vector<uint8_t>& file, size_t offset) {
-  return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<uint32_t>(file[offset + 3]) << 24;
-}
-
-uint16_t U16(const std::vector<uint8_t>& file, size_t offset) {
-  return static_cast<uint16_t>(file[offset] | file[offset + 1] << 8);
-}
+using tavrintest::TempDir;
 
 std::string FourCc(const std::vector<uint8_t>& file, size_t offset) {
   return std::string(reinterpret_cast<const char*>(file.data() + offset), 4);
@@ -50,8 +46,8 @@ bool WriteAvi(AviWriter& writer, const std::string& path, uint32_t width, uint32
 }
 
 TEST(AviWriterTest, ThreeFramesOfFourByTwoLaidOutByteForByte) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("three.avi");
+  TempDir folder;
+  const std::string path = folder.File("three.avi");
   // Frame 0 carries a pure red overflow pixel (kept byte: 0) and a
   // non-grey pixel whose blue component is what the AVI keeps.
   const std::vector<std::vector<uint32_t>> frames = {
@@ -88,15 +84,15 @@ TEST(AviWriterTest, ThreeFramesOfFourByTwoLaidOutByteForByte) {
       {196, 0},      {200, 0},     {204, 0},     {208, 0},     {1240, 792},   {2040, 52},   {2052, 8},
       {2068, 8},     {2084, 8},    {2100, 48},
   };
-  for (const auto& field : words) EXPECT_EQ(U32(file, field.offset), field.value) << "at " << field.offset;
+  for (const auto& field : words) EXPECT_EQ(LittleEndianAt<uint32_t>(file, field.offset), field.value) << "at " << field.offset;
 
   const struct {
     size_t offset;
     uint16_t value;
   } halves[] = {{120, 0}, {122, 0}, {156, 0}, {158, 0}, {160, 4}, {162, 2}, {184, 1}, {186, 8}};
-  for (const auto& field : halves) EXPECT_EQ(U16(file, field.offset), field.value) << "at " << field.offset;
+  for (const auto& field : halves) EXPECT_EQ(LittleEndianAt<uint16_t>(file, field.offset), field.value) << "at " << field.offset;
 
-  for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(U32(file, 212 + 4 * i), i * 0x010101u) << "palette entry " << i;
+  for (uint32_t i = 0; i < 256; ++i) EXPECT_EQ(LittleEndianAt<uint32_t>(file, 212 + 4 * i), i * 0x010101u) << "palette entry " << i;
   for (size_t i = 1244; i < 2036; ++i) ASSERT_EQ(file[i], 0) << "JUNK filler at " << i;
 
   for (size_t f = 0; f < frames.size(); ++f) {
@@ -104,17 +100,17 @@ TEST(AviWriterTest, ThreeFramesOfFourByTwoLaidOutByteForByte) {
       EXPECT_EQ(file[2056 + 16 * f + k], frames[f][k] & 0xFF) << "frame " << f << " byte " << k;
     }
     const size_t entry = 2104 + 16 * f;
-    EXPECT_EQ(U32(file, entry + 4), 16u);
-    EXPECT_EQ(U32(file, entry + 8), 4 + 16 * f);
-    EXPECT_EQ(U32(file, entry + 12), 8u);
+    EXPECT_EQ(LittleEndianAt<uint32_t>(file, entry + 4), 16u);
+    EXPECT_EQ(LittleEndianAt<uint32_t>(file, entry + 8), 4 + 16 * f);
+    EXPECT_EQ(LittleEndianAt<uint32_t>(file, entry + 12), 8u);
   }
 }
 
 // Colour pixels (overflow marking, marker colours) keep their blue byte,
 // whether they fall into the wide or the narrow part of the conversion.
 TEST(AviWriterTest, KeepsTheBlueByteOfEveryPixel) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("colour.avi");
+  TempDir folder;
+  const std::string path = folder.File("colour.avi");
   constexpr uint32_t kWidth = 20;
   constexpr uint32_t kHeight = 3;
   std::vector<uint32_t> frame(kWidth * kHeight);
@@ -145,17 +141,17 @@ class AviTimingTest : public testing::TestWithParam<TimingCase> {};
 
 TEST_P(AviTimingTest, FrameDurationAndByteRate) {
   const TimingCase& c = GetParam();
-  ScratchFolder folder;
-  const std::string path = folder.Path("timing.avi");
+  TempDir folder;
+  const std::string path = folder.File("timing.avi");
   AviWriter writer(nullptr);
   writer.SetMicrosecondsPerFrame(c.microseconds);
   ASSERT_TRUE(WriteAvi(writer, path, c.width, c.height, {})) << writer.ErrorText();
   const std::vector<uint8_t> file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), AviWriter::FileSize(c.width, c.height, 0));
-  EXPECT_EQ(U32(file, 32), c.storedMicroseconds);
-  EXPECT_EQ(U32(file, 128), c.storedMicroseconds);
-  EXPECT_EQ(U32(file, 36), c.maxBytesPerSecond);
-  EXPECT_EQ(U32(file, 144), c.width * c.height * 4);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 32), c.storedMicroseconds);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 128), c.storedMicroseconds);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 36), c.maxBytesPerSecond);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 144), c.width * c.height * 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,8 +180,8 @@ class AviReadBackTest : public testing::TestWithParam<ReadBackCase> {};
 // length, and decodes every frame upright to the grey levels given.
 TEST_P(AviReadBackTest, FfmpegDecodesTheFramesUprightInGrey) {
   const ReadBackCase& c = GetParam();
-  ScratchFolder folder;
-  const std::string path = folder.Path("readback.avi");
+  TempDir folder;
+  const std::string path = folder.File("readback.avi");
   std::vector<uint8_t> expected;
   std::vector<std::vector<uint32_t>> frames;
   for (uint32_t f = 0; f < c.frames; ++f) {
@@ -220,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AviReadBackTest,
 
 // More frames than the fixed table of one million entries would have held.
 TEST(AviWriterTest, OffsetTableGrowsPastAMillionFrames) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("long.avi");
+  TempDir folder;
+  const std::string path = folder.File("long.avi");
   constexpr uint32_t kFrames = 1000001;
   AviWriter writer(nullptr);
   ASSERT_TRUE(writer.Configure(path, 1, 1, 16));
@@ -235,22 +231,22 @@ TEST(AviWriterTest, OffsetTableGrowsPastAMillionFrames) {
 
   const std::vector<uint8_t> file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), AviWriter::FileSize(1, 1, kFrames));
-  EXPECT_EQ(U32(file, 48), kFrames);
-  EXPECT_EQ(U32(file, 140), kFrames);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 48), kFrames);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 140), kFrames);
   const size_t index = 2048 + size_t{kFrames} * 9;
   EXPECT_EQ(FourCc(file, index), "idx1");
-  EXPECT_EQ(U32(file, index + 4), kFrames * 16);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, index + 4), kFrames * 16);
   const size_t lastEntry = index + 8 + size_t{kFrames - 1} * 16;
   EXPECT_EQ(FourCc(file, lastEntry), "00db");
-  EXPECT_EQ(U32(file, lastEntry + 8), 4 + (kFrames - 1) * 9);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, lastEntry + 8), 4 + (kFrames - 1) * 9);
   EXPECT_EQ(file[2048 + (kFrames - 1) * 9 + 8], (kFrames - 1) & 0xFF);
 }
 
 // The writer refuses the frame that would pass the size limit and leaves a
 // finished file with the frames before it.
 TEST(AviWriterTest, FrameThatWouldPassTheSizeLimitStopsTheExport) {
-  ScratchFolder folder;
-  const std::string path = folder.Path("limit.avi");
+  TempDir folder;
+  const std::string path = folder.File("limit.avi");
   AviWriter writer(nullptr);
   writer.SetMicrosecondsPerFrame(40000);
   writer.SetMaximumFileSize(AviWriter::FileSize(4, 2, 3));
@@ -264,8 +260,8 @@ TEST(AviWriterTest, FrameThatWouldPassTheSizeLimitStopsTheExport) {
 
   const std::vector<uint8_t> file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 2152u);
-  EXPECT_EQ(U32(file, 4), 2144u);
-  EXPECT_EQ(U32(file, 48), 3u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 4), 2144u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 48), 3u);
   const tavrintest::ProbeResult probe = tavrintest::Probe(path);
   ASSERT_EQ(probe.exitCode, 0);
   EXPECT_EQ(probe.info["streams"][0]["nb_read_frames"], "3");
@@ -288,8 +284,8 @@ class AviFailureTest : public testing::TestWithParam<FailureCase> {};
 // writes are reported, never taken for success.
 TEST_P(AviFailureTest, IsReportedWithItsReason) {
   const FailureCase& c = GetParam();
-  ScratchFolder folder;
-  const std::string path = c.path.empty() ? folder.Path("target.avi") : c.path;
+  TempDir folder;
+  const std::string path = c.path.empty() ? folder.File("target.avi") : c.path;
   AviWriter writer(nullptr);
   std::vector<std::vector<uint32_t>> frames(c.frames, std::vector<uint32_t>(size_t{c.width} * c.height, 0x00333333));
   EXPECT_FALSE(WriteAvi(writer, path, c.width, c.height, frames));

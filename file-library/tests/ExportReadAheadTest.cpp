@@ -21,7 +21,7 @@ constexpr size_t kSerHeader = 178;
 std::vector<uint16_t> SerFrame(const std::vector<uint8_t>& ser, size_t n) {
   std::vector<uint16_t> pixels(kW * kH);
   for (size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = static_cast<uint16_t>(LittleEndian(ser, kSerHeader + (n * kW * kH + i) * 2, 2));
+    pixels[i] = LittleEndianAt<uint16_t>(ser, kSerHeader + (n * kW * kH + i) * 2);
   }
   return pixels;
 }
@@ -69,9 +69,9 @@ TEST_F(ExportReadAheadTest, UnreadableFramesAreLeftOutOnRequest) {
     EXPECT_EQ(strategy.FirstStartTime(), (kFirstStart + kInterval) / 100);
     EXPECT_EQ(strategy.RelativeEndTime(), 6 * kInterval / 100);
 
-    const std::vector<uint8_t> ser = ReadBytes(target);
+    const std::vector<uint8_t> ser = ReadFileBytes(target);
     ASSERT_EQ(ser.size(), kSerHeader + 5 * kW * kH * 2 + 5 * 8);
-    EXPECT_EQ(LittleEndian(ser, 38, 4), 5u);
+    EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), 5u);
     const int written[] = {1, 2, 4, 5, 6};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(SerFrame(ser, i), FramePixels(kW, kH, written[i])) << i;
   }

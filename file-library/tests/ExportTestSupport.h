@@ -5,13 +5,9 @@
 // external readers (ffprobe, fitsverify, astropy) that judge them.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +15,10 @@
 #include "AdvExportStrategy.h"
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
+#include "ByteFields.h"
 #include "FileAccess.h"
+#include "FileContents.h"
+#include "ShellCommand.h"
 #include "TempDir.h"
 
 namespace exporttest {
@@ -28,46 +27,16 @@ using libtavrinfile::AdvFileBuilder;
 using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;
 
-using ::TempDir;
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline uint64_t LittleEndian(const std::vector<uint8_t>& bytes, size_t offset, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes.at(offset + static_cast<size_t>(i));
-  return value;
-}
-
-// Runs a shell command; its standard output and error together, and its exit status.
-struct CommandOutput {
-  int status = -1;
-  std::string text;
-};
-
-inline CommandOutput RunCommand(const std::string& command) {
-  CommandOutput result;
-  std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.text.append(buffer, got);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileBytes;
+using tavrintest::TempDir;
 
 // The external checkers are installed by scripts/install-deps.sh; a missing
 // one fails the test rather than skipping it.
-inline bool ToolAvailable(const std::string& name) { return RunCommand("command -v " + name).status == 0; }
 #define REQUIRE_TOOL(name) \
-  ASSERT_TRUE(::exporttest::ToolAvailable(name)) << name << " is missing; run scripts/install-deps.sh"
+  ASSERT_TRUE(::tavrintest::ShellCommand::Available(name)) << name << " is missing; run scripts/install-deps.sh"
 
 inline const char* kSystemPython = "/usr/bin/python3";
-
-inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // Frame n of a w x h test recording: distinct values in every row and
 // column, the extremes 0 and 65535 included.

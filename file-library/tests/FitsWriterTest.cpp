@@ -13,10 +13,10 @@
 namespace {
 
 using exporttest::ExportRange;
-using exporttest::ReadBytes;
+using tavrintest::ReadFileBytes;
 using exporttest::RecordingSpec;
 using exporttest::Source;
-using exporttest::TempDir;
+using tavrintest::TempDir;
 using libtavrinfile::AdvExportStrategy;
 using libtavrinfile::AdvExportStrategyFits;
 using libtavrinfile::FitsSequenceWriter;
@@ -121,7 +121,7 @@ TEST_F(FitsWriterTest, DataIsBigEndianOffsetRowsReversedAndPadded) {
   const std::string path = dir_.File("two.fit");
   // Buffer rows: {0, 32768} then {65535, 1}; the last row is written first.
   ASSERT_TRUE(WriteImage(path, 2, 2, {0, 32768, 65535, 1})) << writer_->ErrorText();
-  const std::vector<uint8_t> file = ReadBytes(path);
+  const std::vector<uint8_t> file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 5760u);
   const std::vector<uint8_t> data(file.begin() + 2880, file.begin() + 2888);
   EXPECT_EQ(data, (std::vector<uint8_t>{0x7F, 0xFF, 0x80, 0x01, 0x80, 0x00, 0x00, 0x00}));
@@ -157,7 +157,7 @@ TEST_F(FitsWriterTest, ReusedScratchDoesNotLeakAnEarlierImageIntoThePadding) {
   FitsWriter small(dir_.File("small.fit"), nullptr);
   libtavrinfile::FillFitsHeader(small.GetHeaderData(), 2, 1, nullptr);
   ASSERT_TRUE(small.Write(std::vector<uint16_t>{1, 2}.data(), scratch));
-  const std::vector<uint8_t> file = ReadBytes(dir_.File("small.fit"));
+  const std::vector<uint8_t> file = ReadFileBytes(dir_.File("small.fit"));
   ASSERT_EQ(file.size(), 5760u);
   EXPECT_EQ(std::count(file.begin() + 2884, file.end(), 0), 2876);
 }
@@ -229,17 +229,17 @@ TEST_F(FitsExportTest, FitsverifyAndAstropyReadTheFrames) {
   for (int file = 1; file <= 3; ++file) {
     SCOPED_TRACE(file);
     const std::string path = FitsSequenceWriter::FileNameFor(pattern_, file);
-    const exporttest::CommandOutput verify = exporttest::RunCommand("fitsverify -q " + exporttest::Quoted(path));
+    const tavrintest::ShellCommand::Output verify = tavrintest::ShellCommand::Run("fitsverify -q " + tavrintest::ShellCommand::Quoted(path));
     EXPECT_EQ(verify.status, 0) << verify.text;
     EXPECT_EQ(verify.text.rfind("verification OK", 0), 0u) << verify.text;
-    paths += " " + exporttest::Quoted(path);
+    paths += " " + tavrintest::ShellCommand::Quoted(path);
     // Unsigned values, 5 rows of 7, the first data row the frame's first row.
     expected += "u 5 7";
     for (uint16_t v : exporttest::FramePixels(kW, kH, file)) expected += " " + std::to_string(v);
     // EXPTIME is a number to compute with; the rows are marked top-down.
     expected += "\nfloat 0.04 TOP-DOWN\n";
   }
-  const exporttest::CommandOutput read = exporttest::RunCommand(
+  const tavrintest::ShellCommand::Output read = tavrintest::ShellCommand::Run(
       std::string(exporttest::kSystemPython) +
       " -c \"import sys; from astropy.io import fits\n"
       "for p in sys.argv[1:]:\n"
@@ -254,7 +254,7 @@ TEST_F(FitsExportTest, FitsverifyAndAstropyReadTheFrames) {
 TEST_F(FitsExportTest, HeaderCarriesAttributesDateAndExposure) {
   AdvExportStrategyFits strategy;
   ASSERT_EQ(ExportRange(strategy, source_, pattern_, 1, 2), AdvExportStrategy::kRangeComplete);
-  const std::vector<std::string> cards = Cards(ReadBytes(FitsSequenceWriter::FileNameFor(pattern_, 2)));
+  const std::vector<std::string> cards = Cards(ReadFileBytes(FitsSequenceWriter::FileNameFor(pattern_, 2)));
   ASSERT_EQ(cards.size(), 15u);
   EXPECT_EQ(cards[7], "ROWORDER= 'TOP-DOWN'");
   EXPECT_EQ(cards[8], "OBJECT  = 'O''Brien'");
@@ -299,7 +299,7 @@ TEST(FitsExportDates, DateAndExposureTexts) {
             AdvExportStrategy::kRangeComplete);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    const std::vector<std::string> cards = Cards(ReadBytes(FitsSequenceWriter::FileNameFor(pattern, int64_t(i) + 1)));
+    const std::vector<std::string> cards = Cards(ReadFileBytes(FitsSequenceWriter::FileNameFor(pattern, int64_t(i) + 1)));
     EXPECT_EQ(CardValue(cards, "DATE-OBS"), cases[i].date);
     EXPECT_EQ(CardValue(cards, "EXPTIME"), cases[i].exptime);
     // Without metadata: the eight fixed cards, DATE-OBS when dated, EXPTIME, END.
@@ -323,13 +323,13 @@ TEST_F(FitsExportTest, PatternThatNamesTheSourceIsRefusedBeforeWriting) {
   TempDir dir;
   Source numbered;
   ASSERT_TRUE(numbered.Open(RecordingSpec(3, 2, 4), dir.File("take-00003.adv")));
-  const std::vector<uint8_t> before = ReadBytes(numbered.path);
+  const std::vector<uint8_t> before = ReadFileBytes(numbered.path);
   AdvExportStrategyFits strategy;
   EXPECT_EQ(strategy.Start(&numbered.file, &numbered.access, numbered.path, dir.File("take-[FRAMENR].adv"), 1, 4,
                            nullptr, 1),
             AdvExportStrategy::kAccessDenied);
   EXPECT_FALSE(std::filesystem::exists(dir.File("take-00001.adv")));
-  EXPECT_EQ(ReadBytes(numbered.path), before);
+  EXPECT_EQ(ReadFileBytes(numbered.path), before);
 }
 
 }  // namespace

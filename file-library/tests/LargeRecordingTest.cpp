@@ -27,6 +27,9 @@ using libtavrinfile::AdvExportStrategyAdv;
 using libtavrinfile::AdvExportStrategyAvi;
 using libtavrinfile::AdvExportStrategySer;
 using libtavrinfile::AviWriter;
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileBytes;
+using tavrintest::TempDir;
 
 constexpr uint32_t kW = 1024;
 constexpr uint32_t kH = 1024;
@@ -229,13 +232,13 @@ TEST_F(LargeRecordingTest, RecoveredFramesPast4GiBCopyToAdvAndExportToSer) {
   ASSERT_EQ(probe.exitCode, 0);
   EXPECT_EQ(probe.info["streams"][0]["width"], kW);
   EXPECT_EQ(probe.info["streams"][0]["nb_read_frames"], std::to_string(kPatterned));
-  const std::vector<uint8_t> bytes = exporttest::ReadBytes(serPath);
+  const std::vector<uint8_t> bytes = ReadFileBytes(serPath);
   constexpr size_t kSerHeader = 178;
   const size_t frameBytes = size_t{kW} * kH * 2;
   ASSERT_GE(bytes.size(), kSerHeader + kPatterned * frameBytes);
   const std::vector<uint16_t> last = PatternPixels(kFrames - 1);
   for (size_t k : {size_t{0}, size_t{64}, size_t{kW} * kH - 1}) {
-    EXPECT_EQ(exporttest::LittleEndian(bytes, kSerHeader + (kPatterned - 1) * frameBytes + 2 * k, 2), last[k]) << k;
+    EXPECT_EQ(LittleEndianAt<uint16_t>(bytes, kSerHeader + (kPatterned - 1) * frameBytes + 2 * k), last[k]) << k;
   }
 }
 

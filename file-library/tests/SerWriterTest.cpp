@@ -8,15 +8,16 @@
 #include "BaseWriter.h"
 #include "ExportTestSupport.h"
 #include "SerWriter.h"
+#include "VideoProbe.h"
 
 namespace {
 
 using exporttest::ExportRange;
-using exporttest::LittleEndian;
-using exporttest::ReadBytes;
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileBytes;
 using exporttest::RecordingSpec;
 using exporttest::Source;
-using exporttest::TempDir;
+using tavrintest::TempDir;
 using libtavrinfile::AdvExportStrategy;
 using libtavrinfile::AdvExportStrategySer;
 using libtavrinfile::SerWriter;
@@ -36,7 +37,7 @@ std::string Text(const std::vector<uint8_t>& bytes, size_t offset, size_t size) 
 
 std::vector<uint16_t> FrameAt(const std::vector<uint8_t>& bytes, size_t offset, size_t count) {
   std::vector<uint16_t> pixels(count);
-  for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<uint16_t>(LittleEndian(bytes, offset + 2 * i, 2));
+  for (size_t i = 0; i < count; ++i) pixels[i] = LittleEndianAt<uint16_t>(bytes, offset + 2 * i);
   return pixels;
 }
 
@@ -55,23 +56,23 @@ TEST_F(SerExportTest, OneFrameFileHasHeaderFrameAndTrailer) {
   ASSERT_EQ(ExportRange(strategy, source_, target_, 2, 2), AdvExportStrategy::kRangeComplete)
       << strategy.LastErrorText();
 
-  const std::vector<uint8_t> ser = ReadBytes(target_);
+  const std::vector<uint8_t> ser = ReadFileBytes(target_);
   ASSERT_EQ(ser.size(), 178 + kFrameBytes + 8);
   EXPECT_EQ(Text(ser, 0, 14), "LUCAM-RECORDER");
-  EXPECT_EQ(LittleEndian(ser, 14, 4), 0u);  // camera
-  EXPECT_EQ(LittleEndian(ser, 18, 4), 0u);  // monochrome
-  EXPECT_EQ(LittleEndian(ser, 22, 4), 0u);  // byte order flag
-  EXPECT_EQ(LittleEndian(ser, 26, 4), kW);
-  EXPECT_EQ(LittleEndian(ser, 30, 4), kH);
-  EXPECT_EQ(LittleEndian(ser, 34, 4), 16u);
-  EXPECT_EQ(LittleEndian(ser, 38, 4), 1u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 14), 0u);  // camera
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 18), 0u);  // monochrome
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 22), 0u);  // byte order flag
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 26), kW);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 30), kH);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 34), 16u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), 1u);
   EXPECT_EQ(Text(ser, 42, 40), std::string("A. Observer") + std::string(29, '\0'));
   EXPECT_EQ(Text(ser, 82, 40), std::string("Test Cam") + std::string(32, '\0'));
   EXPECT_EQ(Text(ser, 122, 40), std::string("Scope 200") + std::string(31, '\0'));
-  EXPECT_EQ(LittleEndian(ser, 162, 8), TicksOfFrame(1));
-  EXPECT_EQ(LittleEndian(ser, 170, 8), TicksOfFrame(1));
+  EXPECT_EQ(LittleEndianAt<uint64_t>(ser, 162), TicksOfFrame(1));
+  EXPECT_EQ(LittleEndianAt<uint64_t>(ser, 170), TicksOfFrame(1));
   EXPECT_EQ(FrameAt(ser, 178, kW * kH), exporttest::FramePixels(kW, kH, 1));
-  EXPECT_EQ(LittleEndian(ser, 178 + kFrameBytes, 8), TicksOfFrame(1));
+  EXPECT_EQ(LittleEndianAt<uint64_t>(ser, 178 + kFrameBytes), TicksOfFrame(1));
 }
 
 TEST_F(SerExportTest, EveryFrameAndItsTicksInOrder) {
@@ -79,14 +80,14 @@ TEST_F(SerExportTest, EveryFrameAndItsTicksInOrder) {
   strategy.SetIdentityPixelMapping();
   ASSERT_EQ(ExportRange(strategy, source_, target_, 1, 3), AdvExportStrategy::kRangeComplete);
 
-  const std::vector<uint8_t> ser = ReadBytes(target_);
+  const std::vector<uint8_t> ser = ReadFileBytes(target_);
   ASSERT_EQ(ser.size(), 178 + 3 * kFrameBytes + 3 * 8);
-  EXPECT_EQ(LittleEndian(ser, 38, 4), 3u);
-  EXPECT_EQ(LittleEndian(ser, 162, 8), TicksOfFrame(0));
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), 3u);
+  EXPECT_EQ(LittleEndianAt<uint64_t>(ser, 162), TicksOfFrame(0));
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     EXPECT_EQ(FrameAt(ser, 178 + n * kFrameBytes, kW * kH), exporttest::FramePixels(kW, kH, n));
-    EXPECT_EQ(LittleEndian(ser, 178 + 3 * kFrameBytes + 8 * n, 8), TicksOfFrame(n));
+    EXPECT_EQ(LittleEndianAt<uint64_t>(ser, 178 + 3 * kFrameBytes + 8 * n), TicksOfFrame(n));
   }
 }
 
@@ -96,10 +97,8 @@ TEST_F(SerExportTest, FfprobeReadsSizeAndFrameCount) {
   strategy.SetIdentityPixelMapping();
   ASSERT_EQ(ExportRange(strategy, source_, target_, 1, 3), AdvExportStrategy::kRangeComplete);
 
-  const exporttest::CommandOutput probe = exporttest::RunCommand(
-      "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=codec_name,width,height,nb_read_frames "
-      "-of default=noprint_wrappers=1 " +
-      exporttest::Quoted(target_));
+  const tavrintest::ShellCommand::Output probe =
+      tavrintest::ProbeVideoEntries(target_, "stream=codec_name,width,height,nb_read_frames");
   ASSERT_EQ(probe.status, 0) << probe.text;
   EXPECT_NE(probe.text.find("width=5\n"), std::string::npos) << probe.text;
   EXPECT_NE(probe.text.find("height=3\n"), std::string::npos) << probe.text;
@@ -139,7 +138,7 @@ TEST(SerExportMapping, FramePixelsGoThroughTheTable) {
       strategy.SetPixelMapping(c.offset, c.gain);
     }
     ASSERT_EQ(ExportRange(strategy, source, dir.File("mapped.ser"), 1, 1), AdvExportStrategy::kRangeComplete);
-    EXPECT_EQ(FrameAt(ReadBytes(dir.File("mapped.ser")), 178, values.size()), c.expected);
+    EXPECT_EQ(FrameAt(ReadFileBytes(dir.File("mapped.ser")), 178, values.size()), c.expected);
   }
 }
 
@@ -151,7 +150,7 @@ TEST(SerExportAttributes, LongValuesAreCutAndMissingOnesZero) {
   ASSERT_TRUE(source.Open(description, dir.File("long.adv")));
   AdvExportStrategySer strategy;
   ASSERT_EQ(ExportRange(strategy, source, dir.File("long.ser"), 1, 1), AdvExportStrategy::kRangeComplete);
-  const std::vector<uint8_t> ser = ReadBytes(dir.File("long.ser"));
+  const std::vector<uint8_t> ser = ReadFileBytes(dir.File("long.ser"));
   EXPECT_EQ(Text(ser, 42, 40), std::string(39, 'x') + '\0');
   EXPECT_EQ(Text(ser, 82, 40), std::string(39, 'y') + '\0');
   EXPECT_EQ(Text(ser, 122, 40), std::string(40, '\0'));
@@ -164,9 +163,9 @@ TEST_F(SerExportTest, StoppedExportLeavesFramesWithoutTrailer) {
     ASSERT_EQ(strategy.ExportNextFrame(), 0);
     ASSERT_EQ(strategy.ExportNextFrame(), 0);
   }
-  const std::vector<uint8_t> ser = ReadBytes(target_);
+  const std::vector<uint8_t> ser = ReadFileBytes(target_);
   EXPECT_EQ(ser.size(), 178 + 2 * kFrameBytes);
-  EXPECT_EQ(LittleEndian(ser, 38, 4), 0u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), 0u);
 }
 
 TEST_F(SerExportTest, TargetsThatCannotBeWrittenFail) {
@@ -206,14 +205,14 @@ TEST(SerWriterTest, TrailerKeepsEveryTimestampPastAHundredThousandFramesInTheOrd
   }
   ASSERT_TRUE(writer.StopRecording()) << writer.ErrorText();
 
-  const std::vector<uint8_t> ser = ReadBytes(path);
+  const std::vector<uint8_t> ser = ReadFileBytes(path);
   ASSERT_EQ(ser.size(), 178u + kFrames * 2u + kFrames * 8u);
-  EXPECT_EQ(LittleEndian(ser, 38, 4), static_cast<uint64_t>(kFrames));
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), static_cast<uint64_t>(kFrames));
   const size_t trailer = 178 + kFrames * 2;
   for (int i : {0, 1, 99999, 100000, 100002}) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(LittleEndian(ser, 178 + 2 * static_cast<size_t>(i), 2), static_cast<uint16_t>(i));
-    EXPECT_EQ(LittleEndian(ser, trailer + 8 * static_cast<size_t>(i), 8), 5'000'000'000ull - i * 7ull);
+    EXPECT_EQ(LittleEndianAt<uint16_t>(ser, 178 + 2 * static_cast<size_t>(i)), static_cast<uint16_t>(i));
+    EXPECT_EQ(LittleEndianAt<uint64_t>(ser, trailer + 8 * static_cast<size_t>(i)), 5'000'000'000ull - i * 7ull);
   }
   EXPECT_EQ(writer.GetFormatName(), "SER 16-bit");
 }
@@ -252,13 +251,13 @@ TEST(BaseWriterTest, PrimitivesAreLittleEndianAndStringsBounded) {
   writer.WriteStringPair("k", "");
   ASSERT_TRUE(writer.StopRecording()) << writer.ErrorText();
 
-  const std::vector<uint8_t> bytes = ReadBytes(path);
+  const std::vector<uint8_t> bytes = ReadFileBytes(path);
   ASSERT_EQ(bytes.size(), 2u + 4 + 8 + 4 + 2 + 32767 + 3 + 3 + 2);
-  EXPECT_EQ(LittleEndian(bytes, 0, 2), 0x0102u);
-  EXPECT_EQ(LittleEndian(bytes, 2, 4), 0x03040506u);
-  EXPECT_EQ(LittleEndian(bytes, 6, 8), 0x0708090A0B0C0D0Eull);
-  EXPECT_EQ(LittleEndian(bytes, 14, 4), 0x3FC00000u);
-  EXPECT_EQ(LittleEndian(bytes, 18, 2), 32767u);
+  EXPECT_EQ(LittleEndianAt<uint16_t>(bytes, 0), 0x0102u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(bytes, 2), 0x03040506u);
+  EXPECT_EQ(LittleEndianAt<uint64_t>(bytes, 6), 0x0708090A0B0C0D0Eull);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(bytes, 14), 0x3FC00000u);
+  EXPECT_EQ(LittleEndianAt<uint16_t>(bytes, 18), 32767u);
   EXPECT_EQ(bytes[20], 'a');
   EXPECT_EQ(bytes[21], '?');
   EXPECT_EQ(bytes[20 + 32766], 'a');

@@ -74,7 +74,7 @@ class TempAdvFolder {
   }
 
  private:
-  TempDir dir_;
+  tavrintest::TempDir dir_;
 };
 
 // A frame record of 16-bit samples stored uncompressed.

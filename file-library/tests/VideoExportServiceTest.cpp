@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 #include "VideoExportService.h"
 #include "VideoProbe.h"
 
 namespace {
 
 using libtavrinfile::VideoExportService;
-using tavrintest::ScratchFolder;
+using tavrintest::TempDir;
 
 constexpr uint32_t kBitRate = 5000 * 1024;
 
@@ -74,8 +75,8 @@ class Mp4ExportTest : public testing::TestWithParam<Mp4Case> {};
 // samples; ffmpeg decodes each frame upright with the levels it was given.
 TEST_P(Mp4ExportTest, FfprobeAndFfmpegReadWhatWasEncoded) {
   const Mp4Case& c = GetParam();
-  ScratchFolder folder;
-  const std::string path = folder.Path("export.mp4");
+  TempDir folder;
+  const std::string path = folder.File("export.mp4");
   {
     VideoExportService service;
     ASSERT_EQ(service.Initialize(path, c.width, c.height, c.intervalMs, kBitRate), 0);
@@ -162,9 +163,9 @@ class Mp4InitializeFailureTest : public testing::TestWithParam<InvalidCase> {};
 
 TEST_P(Mp4InitializeFailureTest, IsNegativeWithFfmpegsText) {
   const InvalidCase& c = GetParam();
-  ScratchFolder folder;
+  TempDir folder;
   VideoExportService service;
-  const int32_t result = service.Initialize(c.path.empty() ? folder.Path("x.mp4") : c.path, c.width, c.height, 40,
+  const int32_t result = service.Initialize(c.path.empty() ? folder.File("x.mp4") : c.path, c.width, c.height, 40,
                                             c.bitRate);
   EXPECT_LT(result, 0);
   EXPECT_FALSE(service.IsOpen());
@@ -204,9 +205,9 @@ TEST(Mp4ExportFailureTest, FullDiskIsAFailure) {
 }
 
 TEST(Mp4ExportFailureTest, FrameWithoutPixelsIsRefused) {
-  ScratchFolder folder;
+  TempDir folder;
   VideoExportService service;
-  ASSERT_EQ(service.Initialize(folder.Path("x.mp4"), 16, 16, 40, kBitRate), 0);
+  ASSERT_EQ(service.Initialize(folder.File("x.mp4"), 16, 16, 40, kBitRate), 0);
   EXPECT_LT(service.WriteVideoFrame(nullptr, 0, 400000), 0);
   EXPECT_EQ(service.Close(), 0);
 }
