@@ -11,9 +11,12 @@
 
 #include "AdvFile.h"
 #include "FileAccess.h"
-#include "TempFolder.h"
+#include "FileContents.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
 
+using tavrintest::ReadFileText;
+using tavrintest::TempDir;
 using nlohmann::ordered_json;
 
 namespace {
@@ -23,11 +26,6 @@ constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;
 // 2026-03-14 21:37:05.120 UTC: 5916 days after 2010-01-01, worked out by hand.
 constexpr int64_t kFirstStart = (5916LL * 86400 + 21 * 3600 + 37 * 60 + 5) * 1'000'000'000LL + 120'000'000LL;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 struct Blob {
   int pixels = 0;
@@ -101,8 +99,8 @@ int CountStarPeaks(const std::vector<uint16_t>& image) {
 class DemoCommandTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    run_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->Path("demo.adv")}, folder_->Path("")));
+    folder_ = new TempDir();
+    run_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->File("demo.adv")}, folder_->Path().string()));
   }
   static void TearDownTestSuite() {
     delete run_;
@@ -110,7 +108,7 @@ class DemoCommandTest : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_EQ(run_->exitStatus, 0) << run_->err;
-    ASSERT_TRUE(access_.OpenForReading(folder_->Path("demo.adv")));
+    ASSERT_TRUE(access_.OpenForReading(folder_->File("demo.adv")));
     ASSERT_EQ(file_.ReadHeader(access_).code(), 0);
   }
   const AdvFrame& ReadFrame(int index) {
@@ -119,21 +117,21 @@ class DemoCommandTest : public ::testing::Test {
     return *file_.currentFrame();
   }
 
-  static TempFolder* folder_;
+  static TempDir* folder_;
   static ToolRunner::Output* run_;
   FileAccess access_;
   AdvFile file_;
 };
 
-TempFolder* DemoCommandTest::folder_ = nullptr;
+TempDir* DemoCommandTest::folder_ = nullptr;
 ToolRunner::Output* DemoCommandTest::run_ = nullptr;
 
 TEST_F(DemoCommandTest, ReportsWhatItWrote) {
   const ordered_json doc = run_->Json();
   ASSERT_FALSE(doc.is_discarded()) << run_->out;
-  EXPECT_EQ(doc["output"], folder_->Path("demo.adv"));
+  EXPECT_EQ(doc["output"], folder_->File("demo.adv"));
   EXPECT_EQ(doc["frames"], kFrames);
-  EXPECT_EQ(doc["bytes"], ReadWhole(folder_->Path("demo.adv")).size());
+  EXPECT_EQ(doc["bytes"], ReadFileText(folder_->File("demo.adv")).size());
 }
 
 TEST_F(DemoCommandTest, Is200Lagarith16FramesOf640x480) {
@@ -229,15 +227,15 @@ TEST_F(DemoCommandTest, CarriesSystemMetadataAndImageTags) {
 }
 
 TEST_F(DemoCommandTest, WritesTheSameBytesEveryTime) {
-  const ToolRunner::Output again = ToolRunner::Run({"demo", folder_->Path("again.adv")}, folder_->Path(""));
+  const ToolRunner::Output again = ToolRunner::Run({"demo", folder_->File("again.adv")}, folder_->Path().string());
   ASSERT_EQ(again.exitStatus, 0) << again.err;
-  const std::string first = ReadWhole(folder_->Path("demo.adv"));
+  const std::string first = ReadFileText(folder_->File("demo.adv"));
   EXPECT_FALSE(first.empty());
-  EXPECT_TRUE(first == ReadWhole(folder_->Path("again.adv")));
+  EXPECT_TRUE(first == ReadFileText(folder_->File("again.adv")));
 }
 
 TEST_F(DemoCommandTest, InfoOfTheDemoSucceeds) {
-  const ToolRunner::Output run = ToolRunner::Run({"info", folder_->Path("demo.adv")}, folder_->Path(""));
+  const ToolRunner::Output run = ToolRunner::Run({"info", folder_->File("demo.adv")}, folder_->Path().string());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const ordered_json doc = run.Json();
   ASSERT_FALSE(doc.is_discarded());
@@ -248,12 +246,12 @@ TEST_F(DemoCommandTest, InfoOfTheDemoSucceeds) {
 // A target that cannot be opened, and one that opens but fills up (Linux's
 // /dev/full): exit 1, a message, and nothing on standard output.
 TEST(DemoCommandTargetTest, UnwritableTargetFailsWithStatus1) {
-  TempFolder folder;
-  std::vector<std::string> targets = {folder.Path("no-such-folder/demo.adv")};
+  TempDir folder;
+  std::vector<std::string> targets = {folder.File("no-such-folder/demo.adv")};
   if (std::filesystem::exists("/dev/full")) targets.push_back("/dev/full");
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    const ToolRunner::Output run = ToolRunner::Run({"demo", target}, folder.Path(""));
+    const ToolRunner::Output run = ToolRunner::Run({"demo", target}, folder.Path().string());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("cannot write"), std::string::npos) << run.err;

@@ -11,10 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "AdvFileBuilder.h"
+#include "ByteFields.h"
+#include "FileContents.h"
 #include "SmallRecording.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
+#include "VideoProbe.h"
 
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileBytes;
+using tavrintest::TempDir;
 namespace {
 
 using libtavrinfile::AdvFileBuilder;
@@ -58,20 +64,11 @@ AdvFileSpec Sky(int frames = kFrames) {
   return description;
 }
 
-std::vector<uint8_t> Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint32_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
-  return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
-}
-
 // Frame `n` of a SER file of kW x kH.
 std::vector<uint16_t> SerFrame(const std::vector<uint8_t>& ser, int n) {
   std::vector<uint16_t> pixels(kW * kH);
   const size_t start = 178 + static_cast<size_t>(n) * kW * kH * 2;
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(ser.at(start + 2 * i) | ser.at(start + 2 * i + 1) << 8);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = LittleEndianAt<uint16_t>(ser, start + 2 * i);
   return pixels;
 }
 
@@ -81,49 +78,29 @@ std::vector<uint8_t> AviFirstFrame(const std::vector<uint8_t>& avi) {
   return std::vector<uint8_t>(avi.begin() + 2056, avi.begin() + 2056 + kW * kH);
 }
 
+// ffprobe's view of the video stream, one "key=value" line each.
 std::string Probe(const std::string& path) {
-  std::string text;
-  std::FILE* pipe = ::popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                             "stream=codec_name,width,height,nb_read_frames,r_frame_rate -of default=noprint_wrappers=1 '" +
-                             path + "' 2>&1")
-                                .c_str(),
-                            "r");
-  if (pipe == nullptr) return text;
-  char buffer[512];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-  ::pclose(pipe);
-  return text;
+  return tavrintest::ProbeVideoEntries(path, "stream=codec_name,width,height,nb_read_frames,r_frame_rate").text;
 }
 
 // ffprobe's `entries` (as -show_entries takes them) of the video stream and
 // the file, one "key=value" line each.
 std::string ProbeEntries(const std::string& path, const std::string& entries) {
-  std::string text;
-  std::FILE* pipe = ::popen(("ffprobe -v error -count_frames -select_streams v:0 -show_entries " + entries +
-                             " -of default=noprint_wrappers=1 '" + path + "' 2>&1")
-                                .c_str(),
-                            "r");
-  if (pipe == nullptr) return text;
-  char buffer[512];
-  size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
-  ::pclose(pipe);
-  return text;
+  return tavrintest::ProbeVideoEntries(path, entries).text;
 }
 
 class ExportCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { SmallRecording::Write(Sky(), source_); }
-  ToolRunner::Output Tool(std::vector<std::string> arguments) { return ToolRunner::Run(arguments, folder_.Path("")); }
+  ToolRunner::Output Tool(std::vector<std::string> arguments) { return ToolRunner::Run(arguments, folder_.Path().string()); }
   ToolRunner::Output Export(const std::string& format, const std::string& target, std::vector<std::string> more = {}) {
     std::vector<std::string> arguments = {"export", source_, "--format", format, "-o", target};
     arguments.insert(arguments.end(), more.begin(), more.end());
     return Tool(arguments);
   }
 
-  TempFolder folder_;
-  std::string source_ = folder_.Path("sky.adv");
+  TempDir folder_;
+  std::string source_ = folder_.File("sky.adv");
 };
 
 TEST_F(ExportCommandTest, EveryFormatExportsTheWholeRecordingByDefault) {
@@ -139,29 +116,29 @@ TEST_F(ExportCommandTest, EveryFormatExportsTheWholeRecordingByDefault) {
                         {"mp4", "out.mp4", "out.mp4"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    const std::string target = folder_.Path(c.target);
+    const std::string target = folder_.File(c.target);
     const ToolRunner::Output run = Export(c.format, target);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.Json().dump(), R"({"frames_written":4,"output":")" + target + R"("})");
-    EXPECT_TRUE(std::filesystem::exists(folder_.Path(c.firstFile)));
+    EXPECT_TRUE(std::filesystem::exists(folder_.File(c.firstFile)));
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_.Path("out-00005.fit")));
-  const ToolRunner::Output info = Tool({"info", folder_.Path("out.adv")});
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("out-00005.fit")));
+  const ToolRunner::Output info = Tool({"info", folder_.File("out.adv")});
   EXPECT_NE(info.out.find(R"("frame_count": 4)"), std::string::npos) << info.out;
 }
 
 TEST_F(ExportCommandTest, SerKeepsTheRecordedValuesUnlessLevelsAreGiven) {
-  const std::string target = folder_.Path("range.ser");
+  const std::string target = folder_.File("range.ser");
   ASSERT_EQ(Export("ser", target, {"--first", "2", "--last", "3"}).exitStatus, 0);
-  std::vector<uint8_t> ser = Bytes(target);
+  std::vector<uint8_t> ser = ReadFileBytes(target);
   ASSERT_EQ(ser.size(), 178u + 2 * kW * kH * 2 + 2 * 8);
-  EXPECT_EQ(Le32(ser, 38), 2u);
+  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), 2u);
   EXPECT_EQ(SerFrame(ser, 0), SkyPixels(1));
   EXPECT_EQ(SerFrame(ser, 1), SkyPixels(2));
 
   // Offset 1000 and gain 32768, as the dialog passes black 1000 and white 33768.
   ASSERT_EQ(Export("ser", target, {"--last", "1", "--black", "1000", "--white", "33768"}).exitStatus, 0);
-  ser = Bytes(target);
+  ser = ReadFileBytes(target);
   const std::vector<uint16_t> mapped = SerFrame(ser, 0);
   EXPECT_EQ(mapped.front(), 1000);        // 0
   EXPECT_EQ(mapped.back(), 33768);        // 65535
@@ -169,7 +146,7 @@ TEST_F(ExportCommandTest, SerKeepsTheRecordedValuesUnlessLevelsAreGiven) {
 }
 
 TEST_F(ExportCommandTest, AviLevelsDefaultToThePlayersPercentile) {
-  const std::string target = folder_.Path("levels.avi");
+  const std::string target = folder_.File("levels.avi");
   // The grey spread of the sky along a row without stars.
   const auto spread = [](const std::vector<uint8_t>& grey) {
     const auto row = grey.begin() + (kH - 1 - 100) * kW;  // rows are stored bottom-up
@@ -178,20 +155,20 @@ TEST_F(ExportCommandTest, AviLevelsDefaultToThePlayersPercentile) {
   };
   ASSERT_EQ(Export("avi", target).exitStatus, 0);
   // The 99.8 percentile leaves the bright stars out and stretches the sky.
-  EXPECT_GT(spread(AviFirstFrame(Bytes(target))), 150);
+  EXPECT_GT(spread(AviFirstFrame(ReadFileBytes(target))), 150);
   ASSERT_EQ(Export("avi", target, {"--black", "0", "--white", "65535"}).exitStatus, 0);
-  EXPECT_LT(spread(AviFirstFrame(Bytes(target))), 10);
+  EXPECT_LT(spread(AviFirstFrame(ReadFileBytes(target))), 10);
 
   // The saturated star is white, or black with the overflow colour (red
   // keeps no blue).
   const size_t star = (kH - 1 - kStarRow) * kW + kStarColumn;  // rows are stored bottom-up
-  EXPECT_EQ(AviFirstFrame(Bytes(target))[star], 255);
+  EXPECT_EQ(AviFirstFrame(ReadFileBytes(target))[star], 255);
   ASSERT_EQ(Export("avi", target, {"--overflow"}).exitStatus, 0);
-  EXPECT_EQ(AviFirstFrame(Bytes(target))[star], 0);
+  EXPECT_EQ(AviFirstFrame(ReadFileBytes(target))[star], 0);
 }
 
 TEST_F(ExportCommandTest, Mp4TakesBitRateAndTimeScale) {
-  const std::string target = folder_.Path("slow.mp4");
+  const std::string target = folder_.File("slow.mp4");
   for (const char* bitRate : {"1000", "20000"}) {
     const ToolRunner::Output run = Export("mp4", target, {"--bitrate", bitRate, "--time-scale", "4"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -215,7 +192,7 @@ TEST_F(ExportCommandTest, Mp4StartsAtZeroAndLastsFramesTimesInterval) {
       {{"--first", "2", "--time-scale", "3"},
        "start_time=0.000000\nduration=0.360000\nstart_time=0.000000\nduration=0.360000\n"},
   };
-  const std::string target = folder_.Path("times.mp4");
+  const std::string target = folder_.File("times.mp4");
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
     const ToolRunner::Output run = Export("mp4", target, c.options);
@@ -241,7 +218,7 @@ TEST(ExportCommandLevels, RenderedExportsOfDegenerateFramesSucceedWithTheDefault
       {"64 x 64 one value", 64, 64, 3000, false}, {"64 x 64 saturated", 64, 64, 65535, false},
       {"64 x 64 black", 64, 64, 0, false},
   };
-  TempFolder folder;
+  TempDir folder;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AdvFileSpec description;
@@ -259,13 +236,13 @@ TEST(ExportCommandLevels, RenderedExportsOfDegenerateFramesSucceedWithTheDefault
       frame.payload = AdvFileBuilder::RawPayload16(pixels);
       description.frames.push_back(frame);
     }
-    const std::string source = folder.Path("small.adv");
+    const std::string source = folder.File("small.adv");
     SmallRecording::Write(description, source);
     for (const char* format : {"avi", "mp4"}) {
       SCOPED_TRACE(format);
-      const std::string target = folder.Path(std::string("small.") + format);
+      const std::string target = folder.File(std::string("small.") + format);
       const ToolRunner::Output run =
-          ToolRunner::Run({"export", source, "--format", format, "-o", target}, folder.Path(""));
+          ToolRunner::Run({"export", source, "--format", format, "-o", target}, folder.Path().string());
       ASSERT_EQ(run.exitStatus, 0) << run.err;
       // MP4 pads odd sizes to even ones; these are all even.
       EXPECT_EQ(ProbeEntries(target, "stream=width,height,nb_read_frames"), "width=" + std::to_string(c.width) + "\nheight=" +
@@ -275,7 +252,7 @@ TEST(ExportCommandLevels, RenderedExportsOfDegenerateFramesSucceedWithTheDefault
 }
 
 TEST_F(ExportCommandTest, AdvCompressionIsLagarith16) {
-  const std::string target = folder_.Path("small.adv");
+  const std::string target = folder_.File("small.adv");
   ASSERT_EQ(Export("adv", target, {"--compress", "--first", "3"}).exitStatus, 0);
   const ToolRunner::Output info = Tool({"info", target});
   EXPECT_NE(info.out.find(R"("compression": "LAGARITH16")"), std::string::npos) << info.out;
@@ -289,7 +266,7 @@ TEST_F(ExportCommandTest, AdvCompressionIsLagarith16) {
 }
 
 TEST_F(ExportCommandTest, UsageErrors) {
-  const std::string ser = folder_.Path("u.ser");
+  const std::string ser = folder_.File("u.ser");
   const std::vector<std::vector<std::string>> cases = {
       {"--format", "mp4", "-o", ser, "--bitrate", "999"},
       {"--format", "mp4", "-o", ser, "--bitrate", "20001"},
@@ -297,11 +274,11 @@ TEST_F(ExportCommandTest, UsageErrors) {
       {"--format", "mp4", "-o", ser, "--time-scale", "101"},
       {"--format", "ser", "-o", ser, "--compress"},
       {"--format", "ser", "-o", ser, "--bitrate", "5000"},
-      {"--format", "fits", "-o", folder_.Path("x[FRAMENR].fit"), "--overflow"},
+      {"--format", "fits", "-o", folder_.File("x[FRAMENR].fit"), "--overflow"},
       {"--format", "ser", "-o", ser, "--black", "500", "--white", "500"},
       {"--format", "ser", "-o", ser, "--white", "70000"},
       {"--format", "adv", "-o", ser, "--black", "10"},
-      {"--format", "fits", "-o", folder_.Path("plain.fit")},
+      {"--format", "fits", "-o", folder_.File("plain.fit")},
       {"--format", "bmp", "-o", ser},
       {"--format", "ser", "-o", ser, "--first", "0"},
       {"--format", "ser", "-o", ser, "--first", "3", "--last", "2"},
@@ -323,9 +300,9 @@ TEST_F(ExportCommandTest, UsageErrors) {
 TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
   AdvFileSpec broken = Sky();
   broken.frames[2].magic = 0;
-  SmallRecording::Write(broken, folder_.Path("broken.adv"));
-  SmallRecording::Write(Sky(), folder_.Path("take-00002.adv"));
-  const std::vector<uint8_t> sourceBefore = Bytes(source_);
+  SmallRecording::Write(broken, folder_.File("broken.adv"));
+  SmallRecording::Write(Sky(), folder_.File("take-00002.adv"));
+  const std::vector<uint8_t> sourceBefore = ReadFileBytes(source_);
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -333,22 +310,22 @@ TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
     std::string absent;
   };
   const Case cases[] = {
-      {"missing folder", {"export", source_, "--format", "ser", "-o", folder_.Path("no/x.ser")}, "Cannot create", ""},
+      {"missing folder", {"export", source_, "--format", "ser", "-o", folder_.File("no/x.ser")}, "Cannot create", ""},
       {"adv into a missing folder",
-       {"export", source_, "--format", "adv", "-o", folder_.Path("no/x.adv")},
-       "Cannot create " + folder_.Path("no/x.adv") + ": No such file or directory", ""},
+       {"export", source_, "--format", "adv", "-o", folder_.File("no/x.adv")},
+       "Cannot create " + folder_.File("no/x.adv") + ": No such file or directory", ""},
       {"adv onto a full disk", {"export", source_, "--format", "adv", "-o", "/dev/full"}, "No space left on device", ""},
       {"source as target", {"export", source_, "--format", "ser", "-o", source_}, "source file itself", ""},
       {"source in the fits series",
-       {"export", folder_.Path("take-00002.adv"), "--format", "fits", "-o", folder_.Path("take-[FRAMENR].adv")},
-       "source file itself", folder_.Path("take-00001.adv")},
-      {"range past the end", {"export", source_, "--format", "ser", "-o", folder_.Path("r.ser"), "--last", "5"},
-       "1 to 4", folder_.Path("r.ser")},
-      {"unreadable frame", {"export", folder_.Path("broken.adv"), "--format", "avi", "-o", folder_.Path("b.avi")},
-       "frame 3", folder_.Path("b.avi")},
-      {"not a recording", {"export", folder_.Path("run0.out"), "--format", "ser", "-o", folder_.Path("n.ser")}, "", ""},
+       {"export", folder_.File("take-00002.adv"), "--format", "fits", "-o", folder_.File("take-[FRAMENR].adv")},
+       "source file itself", folder_.File("take-00001.adv")},
+      {"range past the end", {"export", source_, "--format", "ser", "-o", folder_.File("r.ser"), "--last", "5"},
+       "1 to 4", folder_.File("r.ser")},
+      {"unreadable frame", {"export", folder_.File("broken.adv"), "--format", "avi", "-o", folder_.File("b.avi")},
+       "frame 3", folder_.File("b.avi")},
+      {"not a recording", {"export", folder_.File("run0.out"), "--format", "ser", "-o", folder_.File("n.ser")}, "", ""},
   };
-  std::ofstream(folder_.Path("run0.out")) << "text";
+  std::ofstream(folder_.File("run0.out")) << "text";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRunner::Output run = Tool(c.arguments);
@@ -361,7 +338,7 @@ TEST_F(ExportCommandTest, FailuresExitWithAMessageAndLeaveNoCutTarget) {
     if (!c.absent.empty()) {
       EXPECT_FALSE(std::filesystem::exists(c.absent));
     }
-    EXPECT_EQ(Bytes(source_), sourceBefore);
+    EXPECT_EQ(ReadFileBytes(source_), sourceBefore);
   }
 }
 
@@ -377,16 +354,16 @@ AdvFileSpec CompressedSky(int frames, int damaged) {
   return description;
 }
 
-size_t FitsFiles(const TempFolder& folder, const std::string& prefix) {
+size_t FitsFiles(const TempDir& folder, const std::string& prefix) {
   size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.Path(""))) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
     count += entry.path().filename().string().starts_with(prefix) ? 1 : 0;
   }
   return count;
 }
 
 TEST_F(ExportCommandTest, DamagedFramesFailTheExportUnlessSkipped) {
-  const std::string damaged = folder_.Path("damaged.adv");
+  const std::string damaged = folder_.File("damaged.adv");
   struct Case {
     const char* format;
     const char* target;
@@ -399,7 +376,7 @@ TEST_F(ExportCommandTest, DamagedFramesFailTheExportUnlessSkipped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.damagedFrame));
     SmallRecording::Write(CompressedSky(6, c.damagedFrame), damaged);
-    const std::string target = folder_.Path(c.target);
+    const std::string target = folder_.File(c.target);
     const std::vector<std::string> base = {"export", damaged, "--format", c.format, "-o", target};
     const std::string frameText = "frame " + std::to_string(c.damagedFrame);
 
@@ -420,7 +397,7 @@ TEST_F(ExportCommandTest, DamagedFramesFailTheExportUnlessSkipped) {
     // The frames after the damaged one are there.
     const std::string format = c.format;
     if (format == "ser") {
-      const std::vector<uint8_t> ser = Bytes(target);
+      const std::vector<uint8_t> ser = ReadFileBytes(target);
       ASSERT_EQ(ser.size(), 178u + 5 * kW * kH * 2 + 5 * 8);
       EXPECT_EQ(SerFrame(ser, 1), SkyPixels(1));
       EXPECT_EQ(SerFrame(ser, 2), SkyPixels(3));
@@ -441,7 +418,7 @@ TEST_F(ExportCommandTest, DamagedFramesFailTheExportUnlessSkipped) {
   // Without --skip-damaged the JSON has no list; with it and nothing
   // damaged the list is empty.
   SmallRecording::Write(CompressedSky(3, 0), damaged);
-  const ToolRunner::Output clean = Tool({"export", damaged, "--format", "ser", "-o", folder_.Path("c.ser"), "--skip-damaged"});
+  const ToolRunner::Output clean = Tool({"export", damaged, "--format", "ser", "-o", folder_.File("c.ser"), "--skip-damaged"});
   ASSERT_EQ(clean.exitStatus, 0) << clean.err;
   EXPECT_EQ(clean.Json()["frames_skipped"].dump(), "[]");
 }
@@ -449,12 +426,12 @@ TEST_F(ExportCommandTest, DamagedFramesFailTheExportUnlessSkipped) {
 TEST_F(ExportCommandTest, NothingReadableIsAFailure) {
   AdvFileSpec description = CompressedSky(2, 1);
   description.frames[1].payload = description.frames[0].payload;
-  SmallRecording::Write(description, folder_.Path("dead.adv"));
+  SmallRecording::Write(description, folder_.File("dead.adv"));
   const ToolRunner::Output run =
-      Tool({"export", folder_.Path("dead.adv"), "--format", "ser", "-o", folder_.Path("dead.ser"), "--skip-damaged"});
+      Tool({"export", folder_.File("dead.adv"), "--format", "ser", "-o", folder_.File("dead.ser"), "--skip-damaged"});
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("no frame of the range could be read"), std::string::npos) << run.err;
-  EXPECT_FALSE(std::filesystem::exists(folder_.Path("dead.ser")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("dead.ser")));
 }
 
 // Reading ahead on worker threads changes nothing in what is written.
@@ -469,12 +446,12 @@ TEST_F(ExportCommandTest, ReadingAheadWritesWhatDirectReadsWrite) {
     SCOPED_TRACE(c.format);
     std::vector<std::vector<uint8_t>> outputs;
     for (const char* threads : {"1", "2", "5"}) {
-      const std::string target = folder_.Path(std::string("t") + threads + "." + c.format);
+      const std::string target = folder_.File(std::string("t") + threads + "." + c.format);
       std::vector<std::string> more = c.more;
       more.insert(more.end(), {"--threads", threads});
       const ToolRunner::Output run = Export(c.format, target, more);
       ASSERT_EQ(run.exitStatus, 0) << run.err;
-      outputs.push_back(Bytes(target));
+      outputs.push_back(ReadFileBytes(target));
     }
     ASSERT_GT(outputs[0].size(), 1000u);
     EXPECT_EQ(outputs[0], outputs[1]);

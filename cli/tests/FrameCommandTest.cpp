@@ -12,25 +12,19 @@
 #include <gtest/gtest.h>
 
 #include "AdvResult.h"
+#include "FileContents.h"
+#include "JsonKeys.h"
 #include "SmallRecording.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
 
+using tavrintest::KeysOf;
+using tavrintest::ReadFileText;
+using tavrintest::TempDir;
 using libtavrinfile::AdvFileSpec;
 using nlohmann::ordered_json;
 
 namespace {
-
-std::vector<std::string> KeysOf(const ordered_json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 class FrameCommandTest : public ::testing::Test {
  protected:
@@ -38,11 +32,11 @@ class FrameCommandTest : public ::testing::Test {
   void Write(const AdvFileSpec& description) { image_ = SmallRecording::Write(description, path_); }
   ToolRunner::Output Frame(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"frame", path_});
-    return ToolRunner::Run(arguments, folder_.Path(""));
+    return ToolRunner::Run(arguments, folder_.Path().string());
   }
 
-  TempFolder folder_;
-  std::string path_ = folder_.Path("small.adv");
+  TempDir folder_;
+  std::string path_ = folder_.File("small.adv");
   libtavrinfile::AdvFileImage image_;
 };
 
@@ -93,7 +87,7 @@ TEST_F(FrameCommandTest, HashesTheDecodedImageOfACompressedFrame) {
 }
 
 TEST_F(FrameCommandTest, WritesA16BitBigEndianPgm) {
-  const std::string pgm = folder_.Path("frame.pgm");
+  const std::string pgm = folder_.File("frame.pgm");
   const ToolRunner::Output run = Frame({"0", "--pgm", pgm});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
@@ -102,7 +96,7 @@ TEST_F(FrameCommandTest, WritesA16BitBigEndianPgm) {
     expected.push_back(static_cast<char>(pixel >> 8));
     expected.push_back(static_cast<char>(pixel & 0xFF));
   }
-  EXPECT_EQ(ReadWhole(pgm), expected);
+  EXPECT_EQ(ReadFileText(pgm), expected);
 }
 
 // Readable times beside the raw ones, to the millisecond (truncated, as a
@@ -143,30 +137,30 @@ TEST_F(FrameCommandTest, TimestampsAreAlsoGivenAsUtcText) {
 // Writing the image must never destroy the recording it comes from, whatever
 // name leads to it.
 TEST_F(FrameCommandTest, PgmThatIsTheRecordingItselfIsRefused) {
-  const std::string before = ReadWhole(path_);
-  std::filesystem::create_symlink(path_, folder_.Path("symlink.adv"));
-  std::filesystem::create_hard_link(path_, folder_.Path("hardlink.adv"));
-  for (const std::string& target : {path_, folder_.Path("symlink.adv"), folder_.Path("hardlink.adv"),
-                                    folder_.Path("./small.adv")}) {
+  const std::string before = ReadFileText(path_);
+  std::filesystem::create_symlink(path_, folder_.File("symlink.adv"));
+  std::filesystem::create_hard_link(path_, folder_.File("hardlink.adv"));
+  for (const std::string& target : {path_, folder_.File("symlink.adv"), folder_.File("hardlink.adv"),
+                                    folder_.File("./small.adv")}) {
     SCOPED_TRACE(target);
     const ToolRunner::Output run = Frame({"0", "--pgm", target});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("is the source file itself"), std::string::npos) << run.err;
-    EXPECT_EQ(ReadWhole(path_), before);
+    EXPECT_EQ(ReadFileText(path_), before);
   }
 }
 
 // A PGM that cannot be written fails the command: the JSON says so instead of
 // "Success", standard error gives the system's reason, nothing is left.
 TEST_F(FrameCommandTest, UnwritablePgmFailsWithTheSystemsReason) {
-  std::filesystem::create_directory(folder_.Path("folder.pgm"));
+  std::filesystem::create_directory(folder_.File("folder.pgm"));
   struct Case {
     std::string target;
     std::string reason;
   };
-  std::vector<Case> cases = {{folder_.Path("missing-folder/frame.pgm"), "No such file or directory"},
-                             {folder_.Path("folder.pgm"), "Is a directory"}};
+  std::vector<Case> cases = {{folder_.File("missing-folder/frame.pgm"), "No such file or directory"},
+                             {folder_.File("folder.pgm"), "Is a directory"}};
   if (std::filesystem::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -178,8 +172,8 @@ TEST_F(FrameCommandTest, UnwritablePgmFailsWithTheSystemsReason) {
     EXPECT_EQ(doc["result"], ordered_json::object({{"code", 13}, {"message", "Write error"}}));
     EXPECT_EQ(KeysOf(doc), (std::vector<std::string>{"result", "index"}));
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_.Path("missing-folder")));
-  EXPECT_TRUE(std::filesystem::is_empty(folder_.Path("folder.pgm")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("missing-folder")));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.File("folder.pgm")));
 }
 
 // Lowers the file-size limit for itself and the tools it starts, which then
@@ -207,13 +201,13 @@ class FileSizeLimit {
 
 TEST_F(FrameCommandTest, PgmCutShortByAFailedWriteIsRemoved) {
   // The demo's 640 x 480 frame makes a 600 KiB image, far beyond the limit.
-  const std::string demo = folder_.Path("demo.adv");
-  ASSERT_EQ(ToolRunner::Run({"demo", demo}, folder_.Path("")).exitStatus, 0);
-  const std::string pgm = folder_.Path("cut.pgm");
+  const std::string demo = folder_.File("demo.adv");
+  ASSERT_EQ(ToolRunner::Run({"demo", demo}, folder_.Path().string()).exitStatus, 0);
+  const std::string pgm = folder_.File("cut.pgm");
   ToolRunner::Output run;
   {
     const FileSizeLimit limit(64 * 1024);
-    run = ToolRunner::Run({"frame", demo, "0", "--pgm", pgm}, folder_.Path(""));
+    run = ToolRunner::Run({"frame", demo, "0", "--pgm", pgm}, folder_.Path().string());
   }
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
@@ -221,7 +215,7 @@ TEST_F(FrameCommandTest, PgmCutShortByAFailedWriteIsRemoved) {
   EXPECT_FALSE(std::filesystem::exists(pgm));
 
   // Without the limit the same command writes the whole image.
-  const ToolRunner::Output full = ToolRunner::Run({"frame", demo, "0", "--pgm", pgm}, folder_.Path(""));
+  const ToolRunner::Output full = ToolRunner::Run({"frame", demo, "0", "--pgm", pgm}, folder_.Path().string());
   ASSERT_EQ(full.exitStatus, 0) << full.err;
   EXPECT_EQ(std::filesystem::file_size(pgm), std::string("P5\n640 480\n65535\n").size() + 640 * 480 * 2);
 }

@@ -7,20 +7,17 @@
 
 #include "AdvFileBuilder.h"
 #include "AdvResult.h"
+#include "JsonKeys.h"
 #include "SmallRecording.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
 
+using tavrintest::KeysOf;
+using tavrintest::TempDir;
 using libtavrinfile::AdvFileSpec;
 using nlohmann::ordered_json;
 
 namespace {
-
-std::vector<std::string> KeysOf(const ordered_json& object) {
-  std::vector<std::string> keys;
-  for (const auto& item : object.items()) keys.push_back(item.key());
-  return keys;
-}
 
 const std::vector<std::string> kAllKeys = {"result",      "version",        "width",      "height",
                                            "bits_per_pixel", "main",        "calibration", "layouts",
@@ -38,11 +35,11 @@ std::vector<std::string> AllKeysBut(const std::vector<std::string>& left) {
 class InfoCommandTest : public ::testing::Test {
  protected:
   ToolRunner::Output Info(const AdvFileSpec& description) {
-    image_ = SmallRecording::Write(description, folder_.Path("file.adv"));
-    return ToolRunner::Run({"info", folder_.Path("file.adv")}, folder_.Path(""));
+    image_ = SmallRecording::Write(description, folder_.File("file.adv"));
+    return ToolRunner::Run({"info", folder_.File("file.adv")}, folder_.Path().string());
   }
 
-  TempFolder folder_;
+  TempDir folder_;
   libtavrinfile::AdvFileImage image_;
 };
 
@@ -231,8 +228,8 @@ TEST_F(InfoCommandTest, TruncatedFilesAreRejectedCleanly) {
     SCOPED_TRACE("cut at " + std::to_string(cut));
     libtavrinfile::AdvFileImage image = full;
     image.Truncate(cut);
-    ASSERT_TRUE(image.WriteTo(folder_.Path("cut.adv")));
-    const ToolRunner::Output run = ToolRunner::Run({"info", folder_.Path("cut.adv")}, folder_.Path(""));
+    ASSERT_TRUE(image.WriteTo(folder_.File("cut.adv")));
+    const ToolRunner::Output run = ToolRunner::Run({"info", folder_.File("cut.adv")}, folder_.Path().string());
     EXPECT_EQ(run.exitStatus, 1);
     const ordered_json doc = run.Json();
     ASSERT_FALSE(doc.is_discarded()) << run.out;

@@ -17,9 +17,12 @@
 #include "AdvFileSpec.h"
 #include "FileAccess.h"
 #include "SmallRecording.h"
-#include "TempFolder.h"
+#include "FileContents.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
 
+using tavrintest::ReadFileText;
+using tavrintest::TempDir;
 using libtavrinfile::AdvFileBuilder;
 using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;
@@ -98,17 +101,12 @@ struct LightCurve {
   }
 };
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The demo is written once; every test measures the same file.
 class PhotometryDemoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder_ = new TempFolder();
-    demo_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->Path("demo.adv")}, folder_->Path("")));
+    folder_ = new TempDir();
+    demo_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->File("demo.adv")}, folder_->Path().string()));
   }
   static void TearDownTestSuite() {
     delete demo_;
@@ -120,9 +118,9 @@ class PhotometryDemoTest : public ::testing::Test {
     ASSERT_TRUE(doc.contains("occultation")) << demo_->out;
     event_ = doc["occultation"];
   }
-  static std::string Demo() { return folder_->Path("demo.adv"); }
+  static std::string Demo() { return folder_->File("demo.adv"); }
   ToolRunner::Output Tool(const std::vector<std::string>& arguments) {
-    return ToolRunner::Run(arguments, folder_->Path(""));
+    return ToolRunner::Run(arguments, folder_->Path().string());
   }
   std::string TargetText() const {
     return std::to_string(event_["star_x"].get<double>()) + "," + std::to_string(event_["star_y"].get<double>());
@@ -160,12 +158,12 @@ class PhotometryDemoTest : public ::testing::Test {
     return std::to_string(bestX) + "," + std::to_string(bestY);
   }
 
-  static TempFolder* folder_;
+  static TempDir* folder_;
   static ToolRunner::Output* demo_;
   ordered_json event_;
 };
 
-TempFolder* PhotometryDemoTest::folder_ = nullptr;
+TempDir* PhotometryDemoTest::folder_ = nullptr;
 ToolRunner::Output* PhotometryDemoTest::demo_ = nullptr;
 
 TEST_F(PhotometryDemoTest, DemoReportsItsOccultation) {
@@ -184,7 +182,7 @@ TEST_F(PhotometryDemoTest, DemoReportsItsOccultation) {
 // the frames the demo names, which are also the frames flagged lost; the
 // reference is never flagged, and the times step by the 40 ms frame interval.
 TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
-  const std::string csv = folder_->Path("curve.csv");
+  const std::string csv = folder_->File("curve.csv");
   const ToolRunner::Output run = Tool({"photometry", Demo(), "--star", TargetText(), "--star", ReferenceText(), "-o", csv});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const int first = event_["first_frame_index"].get<int>();
@@ -225,14 +223,14 @@ TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
   EXPECT_EQ(curve.rows[0].at("timeInfo"), "[21:37:05.1400]");
   EXPECT_EQ(curve.rows[0].at("timeUtc"), "2026-03-14T21:37:05.140000000Z");
   EXPECT_EQ(curve.rows[199].at("timeUtc"), "2026-03-14T21:37:13.100000000Z");
-  const std::string text = ReadWhole(csv);
+  const std::string text = ReadFileText(csv);
   EXPECT_NE(text.find("# source: " + Demo() + "\n"), std::string::npos);
   EXPECT_NE(text.find("mid-exposure"), std::string::npos);
   EXPECT_NE(text.find("aperture radius: 5 px; sky annulus: 10 to 16 px"), std::string::npos);
 }
 
 TEST_F(PhotometryDemoTest, MeasuresARangeWithTheFileFrameNumbers) {
-  const std::string csv = folder_->Path("range.csv");
+  const std::string csv = folder_->File("range.csv");
   const ToolRunner::Output run = Tool({"photometry", Demo(), "--star", TargetText(), "--first", "90", "--last", "110",
                                        "--aperture", "4.5", "--annulus", "8,14", "--box", "15", "-o", csv});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -244,14 +242,14 @@ TEST_F(PhotometryDemoTest, MeasuresARangeWithTheFileFrameNumbers) {
   EXPECT_EQ(curve.frames.back(), 110);
   EXPECT_EQ(curve.header, (std::vector<std::string>{"FrameNum", "timeInfo", "signal-target", "sky-target",
                                                     "x-target", "y-target", "flags-target", "timeUtc"}));
-  EXPECT_NE(ReadWhole(csv).find("aperture radius: 4.5 px; sky annulus: 8 to 14 px"), std::string::npos);
+  EXPECT_NE(ReadFileText(csv).find("aperture radius: 4.5 px; sky annulus: 8 to 14 px"), std::string::npos);
 }
 
 // Frames that cannot be read end the measurement: exit 1, the frame named,
 // no CSV left that could pass for a whole light curve. A target that is the
 // recording itself, also through a link, is refused and the recording kept.
 TEST(PhotometryCommandTest, DamagedFramesAndTheRecordingAsTargetFail) {
-  TempFolder folder;
+  TempDir folder;
   constexpr uint32_t kW = 48;
   constexpr uint32_t kH = 40;
   AdvFileSpec description;
@@ -269,13 +267,13 @@ TEST(PhotometryCommandTest, DamagedFramesAndTheRecordingAsTargetFail) {
     frame.payload = AdvFileBuilder::RawPayload16(pixels);
     description.frames.push_back(frame);
   }
-  const std::string good = folder.Path("good.adv");
+  const std::string good = folder.File("good.adv");
   SmallRecording::Write(description, good);
   description.frames[2].magic = 0;
-  const std::string broken = folder.Path("broken.adv");
+  const std::string broken = folder.File("broken.adv");
   SmallRecording::Write(description, broken);
-  std::filesystem::create_symlink(good, folder.Path("link.csv"));
-  const std::string before = ReadWhole(good);
+  std::filesystem::create_symlink(good, folder.File("link.csv"));
+  const std::string before = ReadFileText(good);
 
   struct Case {
     const char* name;
@@ -284,34 +282,34 @@ TEST(PhotometryCommandTest, DamagedFramesAndTheRecordingAsTargetFail) {
     std::string message;
   };
   const Case cases[] = {
-      {"damaged frame", broken, folder.Path("broken.csv"), "frame 3 cannot be read"},
+      {"damaged frame", broken, folder.File("broken.csv"), "frame 3 cannot be read"},
       {"recording as target", good, good, "would overwrite the recording"},
-      {"recording through a link", good, folder.Path("link.csv"), "would overwrite the recording"},
-      {"missing folder", good, folder.Path("no/curve.csv"), "cannot write"},
+      {"recording through a link", good, folder.File("link.csv"), "would overwrite the recording"},
+      {"missing folder", good, folder.File("no/curve.csv"), "cannot write"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolRunner::Output run =
-        ToolRunner::Run({"photometry", c.source, "--star", "24,20", "-o", c.target}, folder.Path(""));
+        ToolRunner::Run({"photometry", c.source, "--star", "24,20", "-o", c.target}, folder.Path().string());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.Path("broken.csv")));
-  EXPECT_EQ(ReadWhole(good), before);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("broken.csv")));
+  EXPECT_EQ(ReadFileText(good), before);
 
   // The frames around the damage measure.
   const ToolRunner::Output around = ToolRunner::Run(
-      {"photometry", broken, "--star", "24,20", "--last", "2", "-o", folder.Path("around.csv")}, folder.Path(""));
+      {"photometry", broken, "--star", "24,20", "--last", "2", "-o", folder.File("around.csv")}, folder.Path().string());
   EXPECT_EQ(around.exitStatus, 0) << around.err;
-  const LightCurve curve = LightCurve::Read(folder.Path("around.csv"));
+  const LightCurve curve = LightCurve::Read(folder.File("around.csv"));
   EXPECT_EQ(curve.problem, "");
   EXPECT_EQ(curve.frames, (std::vector<int64_t>{1, 2}));
 }
 
 // Bad requests exit 2 with a message that says what is wrong, and write nothing.
 TEST(PhotometryCommandTest, BadRequestsExitWith2) {
-  TempFolder folder;
+  TempDir folder;
   AdvFileSpec description;
   description.width = 48;
   description.height = 40;
@@ -320,9 +318,9 @@ TEST(PhotometryCommandTest, BadRequestsExitWith2) {
   frame.midTimestamp = frame.startTimestamp + 20'000'000;
   frame.payload = AdvFileBuilder::RawPayload16(std::vector<uint16_t>(48 * 40, 1000));
   description.frames.push_back(frame);
-  const std::string file = folder.Path("small.adv");
+  const std::string file = folder.File("small.adv");
   SmallRecording::Write(description, file);
-  const std::string csv = folder.Path("curve.csv");
+  const std::string csv = folder.File("curve.csv");
 
   struct Case {
     std::vector<std::string> more;
@@ -350,7 +348,7 @@ TEST(PhotometryCommandTest, BadRequestsExitWith2) {
     std::string line;
     for (const std::string& argument : c.more) line += " " + argument;
     SCOPED_TRACE(line);
-    const ToolRunner::Output run = ToolRunner::Run(arguments, folder.Path(""));
+    const ToolRunner::Output run = ToolRunner::Run(arguments, folder.Path().string());
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

@@ -10,11 +10,16 @@
 
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
+#include "ByteFields.h"
 #include "FileAccess.h"
+#include "FileContents.h"
 #include "SmallRecording.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
 
+using tavrintest::LittleEndianAt;
+using tavrintest::ReadFileText;
+using tavrintest::TempDir;
 namespace {
 
 using libtavrinfile::AdvFileBuilder;
@@ -46,24 +51,19 @@ AdvFileSpec EqualFrames(int count, bool withIndex) {
   return description;
 }
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class RecoverCommandTest : public ::testing::Test {
  protected:
   ToolRunner::Output Tool(const std::vector<std::string>& arguments) {
-    return ToolRunner::Run(arguments, folder_.Path(""));
+    return ToolRunner::Run(arguments, folder_.Path().string());
   }
-  TempFolder folder_;
-  std::string broken_ = folder_.Path("broken.adv");
-  std::string fixed_ = folder_.Path("fixed.adv");
+  TempDir folder_;
+  std::string broken_ = folder_.File("broken.adv");
+  std::string fixed_ = folder_.File("fixed.adv");
 };
 
 TEST_F(RecoverCommandTest, RepairedFileHasEveryFrameWithItsPixels) {
   SmallRecording::Write(EqualFrames(6, false), broken_);
-  SmallRecording::Write(EqualFrames(6, true), folder_.Path("reference.adv"));
+  SmallRecording::Write(EqualFrames(6, true), folder_.File("reference.adv"));
   for (const char* method : {"--fast", "--slow"}) {
     for (bool compress : {false, true}) {
       SCOPED_TRACE(std::string(method) + (compress ? " --compress" : ""));
@@ -77,7 +77,7 @@ TEST_F(RecoverCommandTest, RepairedFileHasEveryFrameWithItsPixels) {
 
       for (int i = 0; i < 6; ++i) {
         const ToolRunner::Output repaired = Tool({"frame", fixed_, std::to_string(i)});
-        const ToolRunner::Output reference = Tool({"frame", folder_.Path("reference.adv"), std::to_string(i)});
+        const ToolRunner::Output reference = Tool({"frame", folder_.File("reference.adv"), std::to_string(i)});
         ASSERT_EQ(repaired.exitStatus, 0) << repaired.err;
         nlohmann::ordered_json a = repaired.Json();
         nlohmann::ordered_json b = reference.Json();
@@ -127,13 +127,13 @@ TEST_F(RecoverCommandTest, FileWithAnIndexIsCopiedAsRead) {
 
 TEST_F(RecoverCommandTest, SourceGivenAsTargetIsRefusedAndLeftIntact) {
   SmallRecording::Write(EqualFrames(3, false), broken_);
-  const std::string before = Contents(broken_);
-  std::filesystem::create_symlink(broken_, folder_.Path("link.adv"));
-  for (const std::string& target : {broken_, folder_.Path("link.adv")}) {
+  const std::string before = ReadFileText(broken_);
+  std::filesystem::create_symlink(broken_, folder_.File("link.adv"));
+  for (const std::string& target : {broken_, folder_.File("link.adv")}) {
     const ToolRunner::Output run = Tool({"recover", broken_, "--slow", "-o", target});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find("source file itself"), std::string::npos);
-    EXPECT_EQ(Contents(broken_), before);
+    EXPECT_EQ(ReadFileText(broken_), before);
   }
 }
 
@@ -146,9 +146,9 @@ TEST_F(RecoverCommandTest, WriteFailuresExitWith1AndLeaveNoPartialFile) {
     EXPECT_EQ(full.Json()["result"]["message"], "Write error");
     EXPECT_NE(full.err.find("Write error (No space left on device)"), std::string::npos) << full.err;
   }
-  const ToolRunner::Output missing = Tool({"recover", broken_, "--slow", "-o", folder_.Path("no/such/dir.adv")});
+  const ToolRunner::Output missing = Tool({"recover", broken_, "--slow", "-o", folder_.File("no/such/dir.adv")});
   EXPECT_EQ(missing.exitStatus, 1);
-  EXPECT_NE(missing.err.find("cannot write " + folder_.Path("no/such/dir.adv") + ": No such file or directory"),
+  EXPECT_NE(missing.err.find("cannot write " + folder_.File("no/such/dir.adv") + ": No such file or directory"),
             std::string::npos)
       << missing.err;
 }
@@ -166,11 +166,7 @@ TEST_F(RecoverCommandTest, RejectedSourceExitsWith1) {
 // The header's index table offset (after magic, version and rsvd1).
 constexpr size_t kIndexOffsetField = 9;
 
-int64_t StoredIndexOffset(const std::string& bytes) {
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes.at(kIndexOffsetField + i));
-  return static_cast<int64_t>(value);
-}
+int64_t StoredIndexOffset(const std::string& bytes) { return LittleEndianAt<int64_t>(bytes, kIndexOffsetField); }
 
 void WriteContents(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -182,17 +178,17 @@ void WriteContents(const std::string& path, const std::string& bytes) {
 // that only some frames carry. With its index removed, both scans must find
 // all of its 200 frames, in the demo itself and in an uncompressed copy.
 TEST_F(RecoverCommandTest, DemoWithoutItsIndexGivesEveryFrameWithBothScans) {
-  const std::string demo = folder_.Path("demo.adv");
-  const std::string plain = folder_.Path("plain.adv");
+  const std::string demo = folder_.File("demo.adv");
+  const std::string plain = folder_.File("plain.adv");
   ASSERT_EQ(Tool({"demo", demo}).exitStatus, 0);
   const ToolRunner::Output copied = Tool({"recover", demo, "--fast", "-o", plain});
   ASSERT_EQ(copied.exitStatus, 0) << copied.err;
 
   for (const std::string& source : {demo, plain}) {
-    std::string bytes = Contents(source);
+    std::string bytes = ReadFileText(source);
     ASSERT_GT(StoredIndexOffset(bytes), 0);
     std::fill_n(bytes.begin() + kIndexOffsetField, 8, '\0');
-    const std::string noIndex = folder_.Path("noindex.adv");
+    const std::string noIndex = folder_.File("noindex.adv");
     WriteContents(noIndex, bytes);
     const nlohmann::ordered_json reference = Tool({"info", source}).Json();
     for (const char* method : {"fast", "slow"}) {

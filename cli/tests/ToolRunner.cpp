@@ -5,17 +5,10 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+
+#include "FileContents.h"
 
 extern char** environ;
-
-namespace {
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-}  // namespace
 
 nlohmann::ordered_json ToolRunner::Output::Json() const {
   return nlohmann::ordered_json::parse(out, nullptr, false);
@@ -46,7 +39,7 @@ ToolRunner::Output ToolRunner::Run(const std::vector<std::string>& arguments, co
 
   int status = 0;
   if (waitpid(child, &status, 0) == child && WIFEXITED(status)) output.exitStatus = WEXITSTATUS(status);
-  output.out = ReadWhole(outPath);
-  output.err = ReadWhole(errPath);
+  output.out = tavrintest::ReadFileText(outPath);
+  output.err = tavrintest::ReadFileText(errPath);
   return output;
 }
