@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AdvFile.h"
+#include "DemoRecordingFixture.h"
 #include "FileAccess.h"
 #include "FileContents.h"
 #include "TempDir.h"
@@ -95,20 +96,13 @@ int CountStarPeaks(const std::vector<uint16_t>& image) {
   return peaks;
 }
 
-// The demo is written once for the suite; every test reads the same file.
+// The demo is written once for the test run (see DemoRecordingFixture);
+// every test reads the same file.
 class DemoCommandTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new TempDir();
-    run_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->File("demo.adv")}, folder_->Path().string()));
-  }
-  static void TearDownTestSuite() {
-    delete run_;
-    delete folder_;
-  }
   void SetUp() override {
     ASSERT_EQ(run_->exitStatus, 0) << run_->err;
-    ASSERT_TRUE(access_.OpenForReading(folder_->File("demo.adv")));
+    ASSERT_TRUE(access_.OpenForReading(demo_));
     ASSERT_EQ(file_.ReadHeader(access_).code(), 0);
   }
   const AdvFrame& ReadFrame(int index) {
@@ -117,21 +111,20 @@ class DemoCommandTest : public ::testing::Test {
     return *file_.currentFrame();
   }
 
-  static TempDir* folder_;
-  static ToolRunner::Output* run_;
+  const ToolRunner::Output* run_ = &DemoRecordingFixture::Get().run();
+  const std::string demo_ = DemoRecordingFixture::Get().path();
+  // For what a test writes itself.
+  TempDir folder_;
   FileAccess access_;
   AdvFile file_;
 };
 
-TempDir* DemoCommandTest::folder_ = nullptr;
-ToolRunner::Output* DemoCommandTest::run_ = nullptr;
-
 TEST_F(DemoCommandTest, ReportsWhatItWrote) {
   const ordered_json doc = run_->Json();
   ASSERT_FALSE(doc.is_discarded()) << run_->out;
-  EXPECT_EQ(doc["output"], folder_->File("demo.adv"));
+  EXPECT_EQ(doc["output"], demo_);
   EXPECT_EQ(doc["frames"], kFrames);
-  EXPECT_EQ(doc["bytes"], ReadFileText(folder_->File("demo.adv")).size());
+  EXPECT_EQ(doc["bytes"], ReadFileText(demo_).size());
 }
 
 TEST_F(DemoCommandTest, Is200Lagarith16FramesOf640x480) {
@@ -227,15 +220,15 @@ TEST_F(DemoCommandTest, CarriesSystemMetadataAndImageTags) {
 }
 
 TEST_F(DemoCommandTest, WritesTheSameBytesEveryTime) {
-  const ToolRunner::Output again = ToolRunner::Run({"demo", folder_->File("again.adv")}, folder_->Path().string());
+  const ToolRunner::Output again = ToolRunner::Run({"demo", folder_.File("again.adv")}, folder_.Path().string());
   ASSERT_EQ(again.exitStatus, 0) << again.err;
-  const std::string first = ReadFileText(folder_->File("demo.adv"));
+  const std::string first = ReadFileText(demo_);
   EXPECT_FALSE(first.empty());
-  EXPECT_TRUE(first == ReadFileText(folder_->File("again.adv")));
+  EXPECT_TRUE(first == ReadFileText(folder_.File("again.adv")));
 }
 
 TEST_F(DemoCommandTest, InfoOfTheDemoSucceeds) {
-  const ToolRunner::Output run = ToolRunner::Run({"info", folder_->File("demo.adv")}, folder_->Path().string());
+  const ToolRunner::Output run = ToolRunner::Run({"info", demo_}, folder_.Path().string());
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const ordered_json doc = run.Json();
   ASSERT_FALSE(doc.is_discarded());

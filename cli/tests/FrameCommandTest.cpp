@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "AdvResult.h"
+#include "DemoRecordingFixture.h"
 #include "FileContents.h"
 #include "JsonKeys.h"
 #include "SmallRecording.h"
@@ -201,8 +202,8 @@ class FileSizeLimit {
 
 TEST_F(FrameCommandTest, PgmCutShortByAFailedWriteIsRemoved) {
   // The demo's 640 x 480 frame makes a 600 KiB image, far beyond the limit.
-  const std::string demo = folder_.File("demo.adv");
-  ASSERT_EQ(ToolRunner::Run({"demo", demo}, folder_.Path().string()).exitStatus, 0);
+  const std::string demo = DemoRecordingFixture::Get().path();
+  ASSERT_EQ(DemoRecordingFixture::Get().run().exitStatus, 0) << DemoRecordingFixture::Get().run().err;
   const std::string pgm = folder_.File("cut.pgm");
   ToolRunner::Output run;
   {

@@ -15,6 +15,7 @@
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
 #include "AdvFileSpec.h"
+#include "DemoRecordingFixture.h"
 #include "FileAccess.h"
 #include "SmallRecording.h"
 #include "FileContents.h"
@@ -101,26 +102,19 @@ struct LightCurve {
   }
 };
 
-// The demo is written once; every test measures the same file.
+// The demo is written once for the test run (see DemoRecordingFixture);
+// every test measures the same file.
 class PhotometryDemoTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new TempDir();
-    demo_ = new ToolRunner::Output(ToolRunner::Run({"demo", folder_->File("demo.adv")}, folder_->Path().string()));
-  }
-  static void TearDownTestSuite() {
-    delete demo_;
-    delete folder_;
-  }
   void SetUp() override {
     ASSERT_EQ(demo_->exitStatus, 0) << demo_->err;
     const ordered_json doc = demo_->Json();
     ASSERT_TRUE(doc.contains("occultation")) << demo_->out;
     event_ = doc["occultation"];
   }
-  static std::string Demo() { return folder_->File("demo.adv"); }
+  static std::string Demo() { return DemoRecordingFixture::Get().path(); }
   ToolRunner::Output Tool(const std::vector<std::string>& arguments) {
-    return ToolRunner::Run(arguments, folder_->Path().string());
+    return ToolRunner::Run(arguments, folder_.Path().string());
   }
   std::string TargetText() const {
     return std::to_string(event_["star_x"].get<double>()) + "," + std::to_string(event_["star_y"].get<double>());
@@ -158,13 +152,11 @@ class PhotometryDemoTest : public ::testing::Test {
     return std::to_string(bestX) + "," + std::to_string(bestY);
   }
 
-  static TempDir* folder_;
-  static ToolRunner::Output* demo_;
+  const ToolRunner::Output* demo_ = &DemoRecordingFixture::Get().run();
+  // For what a test writes itself.
+  TempDir folder_;
   ordered_json event_;
 };
-
-TempDir* PhotometryDemoTest::folder_ = nullptr;
-ToolRunner::Output* PhotometryDemoTest::demo_ = nullptr;
 
 TEST_F(PhotometryDemoTest, DemoReportsItsOccultation) {
   EXPECT_GE(event_["star_x"].get<double>(), 40.0);
@@ -182,7 +174,7 @@ TEST_F(PhotometryDemoTest, DemoReportsItsOccultation) {
 // the frames the demo names, which are also the frames flagged lost; the
 // reference is never flagged, and the times step by the 40 ms frame interval.
 TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
-  const std::string csv = folder_->File("curve.csv");
+  const std::string csv = folder_.File("curve.csv");
   const ToolRunner::Output run = Tool({"photometry", Demo(), "--star", TargetText(), "--star", ReferenceText(), "-o", csv});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const int first = event_["first_frame_index"].get<int>();
@@ -230,7 +222,7 @@ TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
 }
 
 TEST_F(PhotometryDemoTest, MeasuresARangeWithTheFileFrameNumbers) {
-  const std::string csv = folder_->File("range.csv");
+  const std::string csv = folder_.File("range.csv");
   const ToolRunner::Output run = Tool({"photometry", Demo(), "--star", TargetText(), "--first", "90", "--last", "110",
                                        "--aperture", "4.5", "--annulus", "8,14", "--box", "15", "-o", csv});
   ASSERT_EQ(run.exitStatus, 0) << run.err;

@@ -11,6 +11,7 @@
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
 #include "ByteFields.h"
+#include "DemoRecordingFixture.h"
 #include "FileAccess.h"
 #include "FileContents.h"
 #include "SmallRecording.h"
@@ -178,9 +179,9 @@ void WriteContents(const std::string& path, const std::string& bytes) {
 // that only some frames carry. With its index removed, both scans must find
 // all of its 200 frames, in the demo itself and in an uncompressed copy.
 TEST_F(RecoverCommandTest, DemoWithoutItsIndexGivesEveryFrameWithBothScans) {
-  const std::string demo = folder_.File("demo.adv");
+  const std::string demo = DemoRecordingFixture::Get().path();
   const std::string plain = folder_.File("plain.adv");
-  ASSERT_EQ(Tool({"demo", demo}).exitStatus, 0);
+  ASSERT_EQ(DemoRecordingFixture::Get().run().exitStatus, 0) << DemoRecordingFixture::Get().run().err;
   const ToolRunner::Output copied = Tool({"recover", demo, "--fast", "-o", plain});
   ASSERT_EQ(copied.exitStatus, 0) << copied.err;
 
