@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -34,6 +33,7 @@
 #include "AdvFileSpec.h"
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
+#include "ByteFields.h"
 #include "CDlgExportVideoFile.h"
 #include "CHistogramControl.h"
 #include "COrbicastApp.h"
@@ -45,8 +45,10 @@
 #include "FileAccess.h"
 #include "HeadlessFramePreprocessor.h"
 #include "ProfileSettings.h"
+#include "QtFileContents.h"
 #include "ScriptedPrompt.h"
 #include "TestSettings.h"
+#include "VideoProbe.h"
 
 namespace {
 
@@ -108,28 +110,16 @@ struct Rig {
   }
 };
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-uint32_t LittleEndian32(const QByteArray& bytes, int offset) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[offset + i]);
-  return value;
-}
-
 // ffprobe's view of the first video stream, every frame decoded and counted.
 QJsonObject ProbeVideo(const QString& path) {
-  QProcess probe;
-  probe.start(QStringLiteral("ffprobe"),
-              {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-               QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-               QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
-               QStringLiteral("json"), path});
-  if (!probe.waitForFinished(kExportTimeoutMs) || probe.exitCode() != 0) return {};
-  const QJsonArray streams = QJsonDocument::fromJson(probe.readAllStandardOutput()).object()[QStringLiteral("streams")].toArray();
-  return streams.isEmpty() ? QJsonObject() : streams[0].toObject();
+  const tavrintest::ProbeResult probe = tavrintest::Probe(QFile::encodeName(path).toStdString());
+  if (probe.exitCode != 0 || !probe.info.contains("streams")) return {};
+  for (const nlohmann::json& stream : probe.info["streams"]) {
+    if (stream.value("codec_type", "") == "video") {
+      return QJsonDocument::fromJson(QByteArray::fromStdString(stream.dump())).object();
+    }
+  }
+  return {};
 }
 
 // A recording tall enough for the histogram to count rows (the first 17
@@ -402,7 +392,7 @@ void ExportDialogTest::overwriteQuestionAnsweredNoKeepsTheFile() {
   QCOMPARE(asked.icon, DialogIcon::kQuestion);
   QCOMPARE(asked.buttons, DialogButtons::kYesNo);
   QVERIFY(!rig.dialog.isExporting());
-  QCOMPARE(ReadAll(target), QByteArray("keep me"));
+  QCOMPARE(tavrintest::ReadFileBytes(target), QByteArray("keep me"));
 
   // Yes: the file is emptied for the export, then the input is checked.
   rig.prompt.Clear();
@@ -464,7 +454,7 @@ void ExportDialogTest::sourceAsTargetIsRefused() {
   const QString folder = Targets("self-" + link);
   const QString source = folder + QStringLiteral("/source.adv");
   QVERIFY(AdvFixtures::WriteGood(source, 3));
-  const QByteArray before = ReadAll(source);
+  const QByteArray before = tavrintest::ReadFileBytes(source);
   QString target = source;
   if (link == QLatin1String("symlink")) {
     target = folder + QStringLiteral("/link.adv");
@@ -485,7 +475,7 @@ void ExportDialogTest::sourceAsTargetIsRefused() {
   QCOMPARE(shown.icon, DialogIcon::kWarning);
   QVERIFY(!rig.dialog.isExporting());
   QCOMPARE(rig.dialog.focusWidget(), rig.dialog.targetEdit());
-  QCOMPARE(ReadAll(source), before);
+  QCOMPARE(tavrintest::ReadFileBytes(source), before);
 }
 
 void ExportDialogTest::browseAcceptsANewFileName() {
@@ -592,8 +582,8 @@ void ExportDialogTest::percentagesOfAFiveFrameExport() {
   QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).size() <= 1);  // at most the overwrite question
 
   // Finished: all five frames with the count in the header.
-  const QByteArray ser = ReadAll(target);
-  QCOMPARE(LittleEndian32(ser, 38), uint32_t{5});
+  const QByteArray ser = tavrintest::ReadFileBytes(target);
+  QCOMPARE(tavrintest::LittleEndianAt<uint32_t>(ser, 38), uint32_t{5});
   QVERIFY(ser.size() >= kSerHeader + 5 * kFrameBytes);
 }
 
@@ -639,12 +629,12 @@ void ExportDialogTest::stopLeavesThePartialTarget() {
 
   // The header and the frames of the two ticks, without the trailer's count.
   const int written = 2 * framesPerTick;
-  const QByteArray ser = ReadAll(target);
+  const QByteArray ser = tavrintest::ReadFileBytes(target);
   QCOMPARE(qint64{ser.size()}, kSerHeader + written * kFrameBytes);
-  QCOMPARE(LittleEndian32(ser, 38), uint32_t{0});
+  QCOMPARE(tavrintest::LittleEndianAt<uint32_t>(ser, 38), uint32_t{0});
   // The last frame in the file is the last one exported, pixel (0, 0).
   const int last = int(kSerHeader + (written - 1) * kFrameBytes);
-  QCOMPARE(uint16_t(uint8_t(ser[last]) | uint8_t(ser[last + 1]) << 8), AdvFixtures::PixelValue(written - 1, 0, 0));
+  QCOMPARE(tavrintest::LittleEndianAt<uint16_t>(ser, size_t(last)), AdvFixtures::PixelValue(written - 1, 0, 0));
   QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).size() <= 1);  // at most the overwrite question
 }
 
@@ -714,10 +704,10 @@ void ExportDialogTest::frameFailureStopsAtThatFrame() {
   QVERIFY(!rig.dialog.exportTimer().isActive());
 
   // The frames before the damaged one, and nothing after it.
-  const QByteArray ser = ReadAll(target);
+  const QByteArray ser = tavrintest::ReadFileBytes(target);
   QCOMPARE(qint64{ser.size()}, kSerHeader + kDamaged * kFrameBytes);
   const int last = int(kSerHeader + (kDamaged - 1) * kFrameBytes);
-  QCOMPARE(uint16_t(uint8_t(ser[last]) | uint8_t(ser[last + 1]) << 8), AdvFixtures::PixelValue(kDamaged - 1, 0, 0));
+  QCOMPARE(tavrintest::LittleEndianAt<uint16_t>(ser, size_t(last)), AdvFixtures::PixelValue(kDamaged - 1, 0, 0));
 }
 
 void ExportDialogTest::exportsEachFormat_data() {
@@ -761,13 +751,13 @@ void ExportDialogTest::exportsEachFormat() {
       QCOMPARE(copy.currentFrame()->pixels[AdvFixtures::kWidth + 3], AdvFixtures::PixelValue(f, 3, 1));
     }
   } else if (format == QLatin1String("SER")) {
-    const QByteArray ser = ReadAll(target);
-    QCOMPARE(LittleEndian32(ser, 26), AdvFixtures::kWidth);
-    QCOMPARE(LittleEndian32(ser, 30), AdvFixtures::kHeight);
-    QCOMPARE(LittleEndian32(ser, 38), uint32_t{kFrames});
+    const QByteArray ser = tavrintest::ReadFileBytes(target);
+    QCOMPARE(tavrintest::LittleEndianAt<uint32_t>(ser, 26), AdvFixtures::kWidth);
+    QCOMPARE(tavrintest::LittleEndianAt<uint32_t>(ser, 30), AdvFixtures::kHeight);
+    QCOMPARE(tavrintest::LittleEndianAt<uint32_t>(ser, 38), uint32_t{kFrames});
     // Frame 2, pixel (3, 1), through the default mapping (identity here).
     const int offset = 178 + 2 * int(AdvFixtures::kWidth * AdvFixtures::kHeight * 2) + int(AdvFixtures::kWidth + 3) * 2;
-    QCOMPARE(uint16_t(uint8_t(ser[offset]) | uint8_t(ser[offset + 1]) << 8), AdvFixtures::PixelValue(2, 3, 1));
+    QCOMPARE(tavrintest::LittleEndianAt<uint16_t>(ser, size_t(offset)), AdvFixtures::PixelValue(2, 3, 1));
   } else if (format == QLatin1String("FITS Series")) {
     for (int n = 1; n <= kFrames; ++n) {
       const QString file = folder + QStringLiteral("/out-%1.fit").arg(n, 5, 10, QLatin1Char('0'));

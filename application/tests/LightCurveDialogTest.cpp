@@ -29,6 +29,7 @@
 #include "ID2dCallback.h"
 #include "LightCurveMeasurement.h"
 #include "Photometry.h"
+#include "QtFileContents.h"
 #include "ScriptedPrompt.h"
 #include "TestSettings.h"
 
@@ -67,11 +68,6 @@ const QRect kDevice(0, 0, 2 * kWidth, 2 * kHeight);
 const QRect kImage(0, 0, kWidth, kHeight);
 QPoint DevicePoint(StarPosition at) {
   return QPoint(static_cast<int>(std::lround(2 * (at.x + 0.5))), static_cast<int>(std::lround(2 * (at.y + 0.5))));
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -241,9 +237,9 @@ void LightCurveDialogTest::savedCsvIsTheCommandLineToolsCsv() {
   QVERIFY(process.waitForFinished(60000));
   QCOMPARE(process.exitCode(), 0);
 
-  const QByteArray ours = ReadAll(saved);
+  const QByteArray ours = tavrintest::ReadFileBytes(saved);
   QVERIFY(ours.count('\n') > kFrames);
-  QCOMPARE(ours, ReadAll(cli));
+  QCOMPARE(ours, tavrintest::ReadFileBytes(cli));
   QVERIFY(!QFile::exists(saved + QStringLiteral(".partial")));
 }
 
@@ -269,7 +265,7 @@ void LightCurveDialogTest::savedPngIsThePlot() {
 void LightCurveDialogTest::saveFailuresAreReported() {
   CDlgLightCurve& dialog = OpenWindow();
   MeasureBothStars(dialog);
-  const QByteArray recordingBytes = ReadAll(recording_);
+  const QByteArray recordingBytes = tavrintest::ReadFileBytes(recording_);
   struct Case {
     const char* name;
     QString path;
@@ -291,7 +287,7 @@ void LightCurveDialogTest::saveFailuresAreReported() {
     QVERIFY2(boxes[0].message.text.contains(c.path), c.name);
   }
   QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("missing"))));
-  QCOMPARE(ReadAll(recording_), recordingBytes);
+  QCOMPARE(tavrintest::ReadFileBytes(recording_), recordingBytes);
 }
 
 void LightCurveDialogTest::plotClickAndCursorFollowTheFrame() {
