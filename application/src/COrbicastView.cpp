@@ -346,7 +346,7 @@ void COrbicastView::StepZoom(int steps) {
   if (steps > 0 && next != kZoomSteps.end() && *next == current) index += 1;
   index = std::clamp(index, 0, int(kZoomSteps.size()) - 1);
   if (fitMode_->currentIndex() != CDlgD2d::kAspectScale) fitMode_->setCurrentIndex(CDlgD2d::kAspectScale);
-  zoom_->setEditText(ZoomText::Format(kZoomSteps[index]));
+  zoom_->setEditText(ZoomText::Format(kZoomSteps[static_cast<size_t>(index)]));
   ApplyZoomText();
 }
 

@@ -57,7 +57,8 @@ int32_t AdvExportStrategyFits::OpenTarget() {
   auto writer = std::make_unique<FitsSequenceWriter>(this);
   FitsSequenceWriter& fits = *writer;
   SetWriter(std::move(writer));
-  fits.Configure(TargetPath(), Width(), Height(), 16);
+  // A series only keeps its pattern here; its files are made frame by frame.
+  if (!fits.Configure(TargetPath(), Width(), Height(), 16)) return Fail(kFail, fits.ErrorText());
   // The frames come with their rows in their own order: reversing them here
   // only for the writer to reverse them back would cost a pass per frame.
   fits.SetBufferRows(FitsWriter::BufferRows::kFirstRowFirst);
