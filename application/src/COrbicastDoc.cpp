@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "AdvFile.h"
+#include "AdvFrame.h"
 #include "AdvResult.h"
 #include "DocumentMessages.h"
 #include "FileAccess.h"
@@ -117,6 +118,7 @@ bool COrbicastDoc::OnSaveDocument(const QString& path) {
 
 void COrbicastDoc::DeleteContents() {
   if (fileAccess_->isOpen()) fileAccess_->Close();
+  ++fileSerial_;
   fileUsable_ = false;
   currentFrameComplete_ = false;
   currentFrameError_.clear();
@@ -135,6 +137,31 @@ bool COrbicastDoc::ReadFrame(int32_t frameIndex, FailureReport report) {
     if (report == FailureReport::kMessageBox) prompt().ShowMessageBox(DocumentMessages::ReadingFrameFailed(result));
     return false;
   }
+  currentFrameError_.clear();
+  libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);
+  return true;
+}
+
+bool COrbicastDoc::AdoptFrame(int32_t frameIndex, const AdvResult& result, const AdvFrame* frame) {
+  if (!fileUsable_ || frameIndex < 0 || frameIndex >= frameCount()) return false;
+  if (!result.ok()) {
+    // As after a failed direct read: the index moves on, nothing is shown.
+    currentFrameIndex_ = frameIndex;
+    currentFrameComplete_ = false;
+    currentFrameError_ = QString::fromLatin1(result.Message());
+    return false;
+  }
+  if (frame == nullptr) return false;
+  currentFrameIndex_ = frameIndex;
+  // Copied into the reader's own frame, whose buffer has the size already:
+  // everything that reads the current frame keeps reading it from the
+  // reader, and the read-ahead keeps its buffers.
+  if (AdvFrame* current = advFile_->currentFrame()) {
+    *current = *frame;
+  } else {
+    advFile_->RecycleFrame(std::make_unique<AdvFrame>(*frame));
+  }
+  currentFrameComplete_ = true;
   currentFrameError_.clear();
   libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);
   return true;
