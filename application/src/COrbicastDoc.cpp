@@ -142,7 +142,7 @@ bool COrbicastDoc::ReadFrame(int32_t frameIndex, FailureReport report) {
   return true;
 }
 
-bool COrbicastDoc::AdoptFrame(int32_t frameIndex, const AdvResult& result, const AdvFrame* frame) {
+bool COrbicastDoc::AdoptFrame(int32_t frameIndex, const AdvResult& result, std::unique_ptr<AdvFrame>& frame) {
   if (!fileUsable_ || frameIndex < 0 || frameIndex >= frameCount()) return false;
   if (!result.ok()) {
     // As after a failed direct read: the index moves on, nothing is shown.
@@ -151,16 +151,15 @@ bool COrbicastDoc::AdoptFrame(int32_t frameIndex, const AdvResult& result, const
     currentFrameError_ = QString::fromLatin1(result.Message());
     return false;
   }
-  if (frame == nullptr) return false;
+  if (!frame) return false;
   currentFrameIndex_ = frameIndex;
-  // Copied into the reader's own frame, whose buffer has the size already:
-  // everything that reads the current frame keeps reading it from the
-  // reader, and the read-ahead keeps its buffers.
-  if (AdvFrame* current = advFile_->currentFrame()) {
-    *current = *frame;
-  } else {
-    advFile_->RecycleFrame(std::make_unique<AdvFrame>(*frame));
-  }
+  // The frame becomes the reader's own current frame, so everything that
+  // reads the current frame keeps reading it from the reader; a direct read
+  // replaces that frame object just the same. Swapped, not copied: the
+  // previous frame goes back to the caller for its buffer to be reused.
+  std::unique_ptr<AdvFrame> previous = advFile_->TakeCurrentFrame();
+  advFile_->RecycleFrame(std::move(frame));
+  frame = std::move(previous);
   currentFrameComplete_ = true;
   currentFrameError_.clear();
   libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);

@@ -48,8 +48,10 @@ class COrbicastDoc : public Document {
   // its own on another thread, current exactly as a quiet ReadFrame of it
   // would: the same pixels, times and status values in the reader's current
   // frame, the same index and error text, and "FrameChangeed" announced here,
-  // on the calling thread. `frame` is null when `result` is a failure.
-  bool AdoptFrame(int32_t frameIndex, const AdvResult& result, const AdvFrame* frame);
+  // on the calling thread. The document takes `frame` over and hands back
+  // in it the frame it held before (null if none), so no pixels are copied.
+  // `frame` is null when `result` is a failure, and then stays untouched.
+  bool AdoptFrame(int32_t frameIndex, const AdvResult& result, std::unique_ptr<AdvFrame>& frame);
 
   bool hasUsableFile() const { return fileUsable_; }
   // Frames of the usable file, 0 without one.

@@ -401,7 +401,14 @@ void COrbicastView::ShowPlaybackFrame(int32_t frameIndex) {
   if (!document_.hasUsableFile() || frameIndex < 0 || frameIndex >= document_.frameCount()) return;
   libtavrinfile::FramePipeline::Delivery delivery;
   if (readAheadOn_ && readAhead_->Fetch(PlaybackRecording(), frameIndex, delivery)) {
-    ShowFrameRead(frameIndex, document_.AdoptFrame(delivery.frameIndex, delivery.result, delivery.frame));
+    // The decoded frame moves into the document, and the one it showed
+    // before goes back to the workers to be decoded into: no 16-bit frame
+    // is copied on the way.
+    std::unique_ptr<AdvFrame> frame;
+    readAhead_->ExchangeFrame(frame);
+    const bool shown = document_.AdoptFrame(delivery.frameIndex, delivery.result, frame);
+    readAhead_->ExchangeFrame(frame);
+    ShowFrameRead(frameIndex, shown);
   } else {
     ReadAndShowFrame(frameIndex);
   }

@@ -44,11 +44,10 @@ bool PlaybackReadAhead::Start(const Recording& recording, int32_t first) {
 }
 
 bool PlaybackReadAhead::Serves(const Recording& recording, int32_t index) const {
-  // Frames within what is in flight are taken from the pipeline; for a
-  // frame further on, waiting for every frame before it would cost more
-  // than starting again there.
-  return pipeline_ != nullptr && recording.fileSerial == fileSerial_ && index >= next_ &&
-         int64_t{index} - next_ < int64_t{pipeline_->Capacity()};
+  // Any frame from the next one on: a pipeline passes over frames without
+  // decoding them, which costs less than joining its workers and opening
+  // the file again.
+  return pipeline_ != nullptr && recording.fileSerial == fileSerial_ && index >= next_;
 }
 
 bool PlaybackReadAhead::Fetch(const Recording& recording, int32_t index,
@@ -56,13 +55,17 @@ bool PlaybackReadAhead::Fetch(const Recording& recording, int32_t index,
   if (index < 0 || index >= recording.frameCount) return false;
   if (openFailed_ && recording.fileSerial == fileSerial_) return false;
   if (!Serves(recording, index) && !Start(recording, index)) return false;
-  while (pipeline_->Next(delivery)) {
+  if (pipeline_->NextFrom(index, delivery)) {
     next_ = delivery.frameIndex + 1;
-    if (delivery.frameIndex == index) return true;
+    return true;
   }
   // Cancelled or past the end: nothing more comes from this pipeline.
   pipeline_.reset();
   return false;
+}
+
+void PlaybackReadAhead::ExchangeFrame(std::unique_ptr<AdvFrame>& frame) {
+  if (pipeline_ != nullptr) pipeline_->ExchangeFrame(frame);
 }
 
 void PlaybackReadAhead::Stop() {

@@ -12,9 +12,9 @@ class FileAccess;
 // Frames for playback, decoded ahead of the playback clock by a
 // FramePipeline on worker threads, so that the timer finds the frame it
 // needs ready. The pipeline reads from the frame asked for to the end of
-// the recording; a frame further on drops the ones before it (frames the
-// schedule passes over), and a frame behind it or far beyond what is in
-// flight starts a new pipeline there.
+// the recording; a frame further on passes over the ones before it (frames
+// the schedule skipped are not decoded, the workers go straight on from
+// there), and only a frame behind it starts a new pipeline.
 //
 // Window-free and single-threaded towards its caller: the workers only
 // decode; the caller makes the delivered frame current on its own thread.
@@ -41,6 +41,12 @@ class PlaybackReadAhead {
   // False when no pipeline serves this recording: the caller reads the
   // frame directly. `delivery` stays valid until the next Fetch or Stop.
   bool Fetch(const Recording& recording, int32_t index, libtavrinfile::FramePipeline::Delivery& delivery);
+  // Swaps the frame just fetched with `frame` (see FramePipeline::
+  // ExchangeFrame): the caller takes the decoded frame without a copy and
+  // gives back one it no longer needs, for its buffer to be reused.
+  void ExchangeFrame(std::unique_ptr<AdvFrame>& frame);
+  // Frames the running pipeline has decoded so far, 0 without one.
+  uint32_t framesRead() const { return pipeline_ != nullptr ? pipeline_->FramesRead() : 0; }
   // Cancels the workers and joins them; no frame stays held.
   void Stop();
 
