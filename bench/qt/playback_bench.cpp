@@ -15,13 +15,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "AdvFileBuilder.h"
 #include "AdvFileImage.h"
 #include "AdvFileSpec.h"
+#include "CD2DControl.h"
+#include "CDlgD2d.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
 #include "ContextMenuManager.h"
@@ -137,6 +141,22 @@ class ShownCounter : public libtavrinbase::NotificationReceiver {
   int32_t last_;
 };
 
+// Counts the paints of the picture: a frame shown but never painted was not
+// seen.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) : widget_(widget) { widget.installEventFilter(this); }
+  ~PaintCounter() override { widget_.removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int64_t paints = 0;
+
+ private:
+  QWidget& widget_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,18 +197,28 @@ int main(int argc, char** argv) {
       view.SetPlaybackReadAhead(readAhead);
       view.GoToFrame(0);
       ShownCounter counter(document);
+      PaintCounter painted(view.display()->control());
       view.TogglePlayback();
       QElapsedTimer wall;
       wall.start();
-      QTimer::singleShot(static_cast<int>(seconds * 1000), &application, &QApplication::quit);
-      application.exec();
+      // A loop of its own, not QApplication::quit: that closes every window, and
+      // the runs after the first would play in a hidden view that never paints.
+      QEventLoop playing;
+      QTimer::singleShot(static_cast<int>(seconds * 1000), &playing, &QEventLoop::quit);
+      playing.exec();
       const double elapsedMs = wall.nsecsElapsed() / 1e6;
       const int32_t reached = document.currentFrameIndex();
+      // Frames decoded on the workers, skipped ones included: what the shown
+      // frames cost in decoding.
+      const uint32_t decoded = view.playbackReadAhead().framesRead();
       view.TogglePlayback();
       const int64_t due = static_cast<int64_t>(elapsedMs * c.fps / 1000);
-      std::printf("  %-14s %5lld shown, %5lld skipped, frame %d reached, %5lld due in %.1f s\n",
+      std::printf("  %-14s %5lld shown, %5lld skipped, frame %d reached, %5lld due in %.1f s",
                   readAhead ? "read ahead:" : "direct reads:", static_cast<long long>(counter.shown),
                   static_cast<long long>(counter.skipped), reached, static_cast<long long>(due), elapsedMs / 1000);
+      std::printf(", %lld painted", static_cast<long long>(painted.paints));
+      if (readAhead) std::printf(", %u decoded by the workers", decoded);
+      std::printf("\n");
     }
     std::remove(path.c_str());
   }
