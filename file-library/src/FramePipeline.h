@@ -37,8 +37,8 @@ namespace libtavrinfile {
 // destruction) stops the workers after the frame each is decoding and joins
 // them.
 //
-// Not thread-safe itself: one consumer thread calls Next, Cancel and the
-// destructor.
+// Not thread-safe itself: one consumer thread calls Next, NextFrom,
+// ExchangeFrame, FramesRead, Cancel and the destructor.
 class FramePipeline {
  public:
   static constexpr uint32_t kFramesPerWorker = 2;
