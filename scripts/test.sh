@@ -57,7 +57,9 @@ if [ "$SANITIZE" -eq 1 ]; then
   BUILD_DIR="$TAVRIN_BUILD_DIR"
 else
   BUILD_DIR="${TAVRIN_BUILD_DIR:-$ROOT/build}"
-  "$ROOT/scripts/build.sh"
+  # A folder this script configures treats warnings as errors, so that no
+  # warning lands (a folder configured before keeps its settings).
+  "$ROOT/scripts/build.sh" -DTAVRIN_WERROR=ON
 fi
 
 cd "$BUILD_DIR"

@@ -37,12 +37,12 @@ CDlgFrameMarkerList::CDlgFrameMarkerList(libtavrinfile::FrameMarkerService& serv
 
 CDlgFrameMarkerList::~CDlgFrameMarkerList() { service_.Bus().Unsubscribe(this); }
 
-void CDlgFrameMarkerList::OnNotification(std::string topic, const void* data) {
+void CDlgFrameMarkerList::OnNotification(std::string topic, const void* payload) {
   if (topic == libtavrinbase::kTopicFrameMarkerListChanged) {
     Rebuild();
   } else if (topic == libtavrinbase::kTopicFrameMarkerDataChanged) {
     for (CDlgFrameMarkerListEntry* entry : entries_) {
-      if (entry->marker() != nullptr && entry->marker() == data) entry->FillTexts();
+      if (entry->marker() != nullptr && entry->marker() == payload) entry->FillTexts();
     }
   }
 }

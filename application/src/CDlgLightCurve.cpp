@@ -362,7 +362,7 @@ void CDlgLightCurve::Poll() {
 void CDlgLightCurve::TakeResult() {
   poll_.stop();
   const LightCurveMeasurement::Outcome outcome = measurement_->Wait();
-  const double seconds = started_.elapsed() / 1000.0;
+  const double seconds = static_cast<double>(started_.elapsed()) / 1000.0;
   std::unique_ptr<LightCurveMeasurement> finished = std::move(measurement_);
   if (outcome == LightCurveMeasurement::Outcome::kDone) {
     const LightCurveMeasurement::Request& request = finished->request();

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "AdvFile.h"
+#include "AdvFrame.h"
 #include "AdvResult.h"
 #include "DocumentMessages.h"
 #include "FileAccess.h"
@@ -117,6 +118,7 @@ bool COrbicastDoc::OnSaveDocument(const QString& path) {
 
 void COrbicastDoc::DeleteContents() {
   if (fileAccess_->isOpen()) fileAccess_->Close();
+  ++fileSerial_;
   fileUsable_ = false;
   currentFrameComplete_ = false;
   currentFrameError_.clear();
@@ -135,6 +137,30 @@ bool COrbicastDoc::ReadFrame(int32_t frameIndex, FailureReport report) {
     if (report == FailureReport::kMessageBox) prompt().ShowMessageBox(DocumentMessages::ReadingFrameFailed(result));
     return false;
   }
+  currentFrameError_.clear();
+  libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);
+  return true;
+}
+
+bool COrbicastDoc::AdoptFrame(int32_t frameIndex, const AdvResult& result, std::unique_ptr<AdvFrame>& frame) {
+  if (!fileUsable_ || frameIndex < 0 || frameIndex >= frameCount()) return false;
+  if (!result.ok()) {
+    // As after a failed direct read: the index moves on, nothing is shown.
+    currentFrameIndex_ = frameIndex;
+    currentFrameComplete_ = false;
+    currentFrameError_ = QString::fromLatin1(result.Message());
+    return false;
+  }
+  if (!frame) return false;
+  currentFrameIndex_ = frameIndex;
+  // The frame becomes the reader's own current frame, so everything that
+  // reads the current frame keeps reading it from the reader; a direct read
+  // replaces that frame object just the same. Swapped, not copied: the
+  // previous frame goes back to the caller for its buffer to be reused.
+  std::unique_ptr<AdvFrame> previous = advFile_->TakeCurrentFrame();
+  advFile_->RecycleFrame(std::move(frame));
+  frame = std::move(previous);
+  currentFrameComplete_ = true;
   currentFrameError_.clear();
   libtavrinbase::NotificationService::Instance().Publish(libtavrinbase::kTopicFrameChanged);
   return true;

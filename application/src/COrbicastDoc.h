@@ -44,6 +44,14 @@ class COrbicastDoc : public Document {
   // error still makes the index current (with no frame to show) and is
   // reported to the user unless kQuiet is asked for (playback).
   bool ReadFrame(int32_t frameIndex, FailureReport report = FailureReport::kMessageBox);
+  // Makes frame `frameIndex`, read ahead from this recording by a reader of
+  // its own on another thread, current exactly as a quiet ReadFrame of it
+  // would: the same pixels, times and status values in the reader's current
+  // frame, the same index and error text, and "FrameChangeed" announced here,
+  // on the calling thread. The document takes `frame` over and hands back
+  // in it the frame it held before (null if none), so no pixels are copied.
+  // `frame` is null when `result` is a failure, and then stays untouched.
+  bool AdoptFrame(int32_t frameIndex, const AdvResult& result, std::unique_ptr<AdvFrame>& frame);
 
   bool hasUsableFile() const { return fileUsable_; }
   // Frames of the usable file, 0 without one.
@@ -57,6 +65,9 @@ class COrbicastDoc : public Document {
   bool IsEmpty() const override { return !fileUsable_; }
   // The current frame if it was read completely from the usable file.
   const AdvFrame* currentFrame() const;
+  // Changes whenever the document lets go of its file (open, New, a failed
+  // open): frames read ahead under another number belong to another file.
+  uint64_t fileSerial() const { return fileSerial_; }
 
   // How long Save As runs before its progress window (with Cancel) shows.
   void SetSaveProgressDelay(int milliseconds) { saveProgressDelayMs_ = milliseconds; }
@@ -79,4 +90,5 @@ class COrbicastDoc : public Document {
   int saveProgressDelayMs_;
   QString currentFrameError_;
   int64_t recoveryReportBytes_;
+  uint64_t fileSerial_ = 0;
 };

@@ -90,7 +90,8 @@ COrbicastView::COrbicastView(COrbicastDoc& document, const ContextMenuManager& c
       document_(document),
       contextMenus_(contextMenus),
       markers_(libtavrinfile::FrameMarkerService::Instance()),
-      tracker_(libtavrinfile::TrackerService::Instance()) {
+      tracker_(libtavrinfile::TrackerService::Instance()),
+      readAhead_(std::make_unique<PlaybackReadAhead>()) {
   setFocusPolicy(Qt::StrongFocus);
   BuildForm();
   auto& bus = libtavrinbase::NotificationService::Instance();
@@ -106,6 +107,7 @@ COrbicastView::COrbicastView(COrbicastDoc& document, const ContextMenuManager& c
 
 COrbicastView::~COrbicastView() {
   playbackTimer_.stop();
+  readAhead_->Stop();
   libtavrinbase::NotificationService::Instance().Unsubscribe(this);
   // The tracker must not keep pointing into a frame that goes with us.
   tracker_.SetFrame(nullptr, 0, 0);
@@ -248,6 +250,8 @@ void COrbicastView::OnInitialUpdate() {
 }
 
 void COrbicastView::OnUpdate() {
+  // The document let go of its file: frames read ahead from it are stale.
+  readAhead_->Stop();
   if (document_.hasUsableFile()) {
     startText_->hide();
     frameCount_->setText(QStringLiteral("of %1").arg(document_.frameCount()));
@@ -346,7 +350,7 @@ void COrbicastView::StepZoom(int steps) {
   if (steps > 0 && next != kZoomSteps.end() && *next == current) index += 1;
   index = std::clamp(index, 0, int(kZoomSteps.size()) - 1);
   if (fitMode_->currentIndex() != CDlgD2d::kAspectScale) fitMode_->setCurrentIndex(CDlgD2d::kAspectScale);
-  zoom_->setEditText(ZoomText::Format(kZoomSteps[index]));
+  zoom_->setEditText(ZoomText::Format(kZoomSteps[static_cast<size_t>(index)]));
   ApplyZoomText();
 }
 
@@ -382,8 +386,40 @@ void COrbicastView::OnFrameNumberEdited(const QString& text) {
 
 void COrbicastView::GoToFrame(int32_t frameIndex) {
   if (!document_.hasUsableFile() || frameIndex < 0 || frameIndex >= document_.frameCount()) return;
+  // A step or a seek reads its frame directly; what was read ahead for the
+  // old position is of no use any more.
+  readAhead_->Stop();
+  ReadAndShowFrame(frameIndex);
+}
+
+void COrbicastView::ReadAndShowFrame(int32_t frameIndex) {
   const bool read = document_.ReadFrame(frameIndex, playing() ? COrbicastDoc::FailureReport::kQuiet
                                                               : COrbicastDoc::FailureReport::kMessageBox);
+  ShowFrameRead(frameIndex, read);
+}
+
+void COrbicastView::ShowPlaybackFrame(int32_t frameIndex) {
+  if (!document_.hasUsableFile() || frameIndex < 0 || frameIndex >= document_.frameCount()) return;
+  libtavrinfile::FramePipeline::Delivery delivery;
+  if (readAheadOn_ && readAhead_->Fetch(PlaybackRecording(), frameIndex, delivery)) {
+    // The decoded frame moves into the document, and the one it showed
+    // before goes back to the workers to be decoded into: no 16-bit frame
+    // is copied on the way.
+    std::unique_ptr<AdvFrame> frame;
+    readAhead_->ExchangeFrame(frame);
+    const bool shown = document_.AdoptFrame(delivery.frameIndex, delivery.result, frame);
+    readAhead_->ExchangeFrame(frame);
+    ShowFrameRead(frameIndex, shown);
+  } else {
+    ReadAndShowFrame(frameIndex);
+  }
+}
+
+PlaybackReadAhead::Recording COrbicastView::PlaybackRecording() const {
+  return {&document_.advFile(), &document_.fileAccess(), document_.frameCount(), document_.fileSerial()};
+}
+
+void COrbicastView::ShowFrameRead(int32_t frameIndex, bool read) {
   if (!read) {
     // Nothing may look at the half-read frame: not the tracker, not the
     // rendering. The frame's place says what went wrong instead.
@@ -420,6 +456,11 @@ QString COrbicastView::frameProblemText() const {
 
 void COrbicastView::SetPlaybackClock(const IPlaybackClock* clock) { clock_ = clock != nullptr ? clock : &steadyClock_; }
 
+void COrbicastView::SetPlaybackReadAhead(bool on, uint32_t workerCount) {
+  readAhead_ = std::make_unique<PlaybackReadAhead>(workerCount);  // the old one stops as it goes
+  readAheadOn_ = on;
+}
+
 bool COrbicastView::playing() const { return player_->control().playing(); }
 
 void COrbicastView::TogglePlayback() {
@@ -436,6 +477,7 @@ void COrbicastView::OnPlayStateChanged(bool nowPlaying) {
   if (nowPlaying) {
     StartPlayback();
   } else {
+    readAhead_->Stop();
     playbackTimer_.start(kPlaybackTickMs);
   }
 }
@@ -452,6 +494,15 @@ void COrbicastView::StartPlayback() {
   // per second; ticking at half the frame period shows them all.
   const int32_t effective = period > 0 ? period : PlaybackSchedule::kFallbackPeriodMs;
   playbackTimer_.start(std::clamp(effective / 2, 5, kPlaybackTickMs));
+  // The frames after the one shown start decoding now, so that the first
+  // tick that needs one finds it ready. A pipeline that cannot open leaves
+  // playback on direct reads.
+  const int32_t next = document_.currentFrameIndex() + 1;
+  if (readAheadOn_ && next < document_.frameCount()) {
+    if (!readAhead_->Start(PlaybackRecording(), next)) {
+      libtavrinbase::Log(("W playback reads each frame directly: " + readAhead_->error()).c_str());
+    }
+  }
 }
 
 void COrbicastView::OnTick() {
@@ -461,7 +512,7 @@ void COrbicastView::OnTick() {
 void COrbicastView::OnPlaybackTimer() {
   if (!document_.hasUsableFile()) return;
   const int32_t target = schedule_.Target(clock_->NowMilliseconds(), document_.frameCount());
-  if (target != document_.currentFrameIndex()) GoToFrame(target);
+  if (target != document_.currentFrameIndex()) ShowPlaybackFrame(target);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "IPlayerRendering.h"
 #include "NotificationReceiver.h"
 #include "PlaybackClock.h"
+#include "PlaybackReadAhead.h"
 
 class CDlgD2d;
 class CHistogramControl;
@@ -108,6 +109,11 @@ class COrbicastView : public QWidget,
 
   // Playback takes its time from `clock` (not owned; null: the steady clock).
   void SetPlaybackClock(const IPlaybackClock* clock);
+  // Whether playback decodes frames ahead on worker threads (on by default;
+  // workerCount 0: one per core) or reads each one when it is due. Stops
+  // any read-ahead running.
+  void SetPlaybackReadAhead(bool on, uint32_t workerCount = 0);
+  const PlaybackReadAhead& playbackReadAhead() const { return *readAhead_; }
   bool playing() const;
   // Starts or stops playback as the play button does.
   void TogglePlayback();
@@ -164,6 +170,14 @@ class COrbicastView : public QWidget,
   void OnFrameNumberEdited(const QString& text);
   void OnTick();
   void StartPlayback();
+  // Playback's way to a frame: from the read-ahead when it has it, else a
+  // direct read. Stepping and seeking read directly (GoToFrame).
+  void ShowPlaybackFrame(int32_t frameIndex);
+  void ReadAndShowFrame(int32_t frameIndex);
+  // What follows a frame read, whether directly or ahead: the problem text
+  // for a frame that failed, the number box and the strip.
+  void ShowFrameRead(int32_t frameIndex, bool read);
+  PlaybackReadAhead::Recording PlaybackRecording() const;
   void ShowFrameProblem(const QString& text);
   void ClearFrameProblem();
   void ShowNoFile();
@@ -204,6 +218,8 @@ class COrbicastView : public QWidget,
   const IPlaybackClock* clock_ = &steadyClock_;
   PlaybackSchedule schedule_;
   QTimer playbackTimer_;
+  bool readAheadOn_ = true;
+  std::unique_ptr<PlaybackReadAhead> readAhead_;
   // Renders asked for while a new frame is being set up are folded into the
   // one render that follows.
   bool settingUpFrame_ = false;

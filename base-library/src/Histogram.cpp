@@ -89,9 +89,9 @@ void Histogram::CountPixels(const uint16_t* pixels, uint64_t count) {
 
 void Histogram::FoldSubCounts() {
   uint32_t* sub = subCounts_.get();
-  for (int32_t k = 0; k < kBinCount; ++k) {
+  for (size_t k = 0; k < kBinCount; ++k) {
     uint64_t sum = 0;
-    for (int32_t s = 0; s < kSubHistograms; ++s) sum += sub[s * kBinCount + k];
+    for (size_t s = 0; s < kSubHistograms; ++s) sum += sub[s * kBinCount + k];
     frameCounts_[k] += sum;
   }
   std::fill_n(sub, kSubHistograms * kBinCount, uint32_t{0});
@@ -102,7 +102,7 @@ void Histogram::FetchCounts() {
   std::memcpy(bins_.get(), countsBuffer_->GetReadBuffer(), ThreadSafeDoubleBuffer::kBufferSize);
   maxCount_ = 0;
   totalCount_ = 0;
-  for (int32_t k = 1; k < kBinCount - 1; ++k) {
+  for (size_t k = 1; k < kBinCount - 1; ++k) {
     totalCount_ += bins_[k];
     maxCount_ = std::max(maxCount_, bins_[k]);
   }
@@ -146,13 +146,13 @@ void Histogram::RebuildTransform() {
   std::fill(lut + curveEnd, lut + kLutSize, 255 * kGreyStep);
 
   std::copy(lut, lut + kYellowOverflow, markedLut_.get());
-  for (int32_t v = kYellowOverflow; v < kLutSize; ++v) {
+  for (size_t v = kYellowOverflow; v < kLutSize; ++v) {
     markedLut_[v] = lut[v] & (v >= kRedOverflow ? kRedOnly : kRedAndGreen);
   }
 
   // Each curve point is the grey of the last input of its block of 1024.
   curve_[0] = 0;
-  for (int32_t k = 1; k < kCurveSize; ++k) curve_[k] = static_cast<int32_t>(lut[1024 * k - 1] & 0xFF);
+  for (size_t k = 1; k < kCurveSize; ++k) curve_[k] = static_cast<int32_t>(lut[1024 * k - 1] & 0xFF);
 }
 
 void Histogram::ApplyPercentile(double percent) {
@@ -180,7 +180,7 @@ void Histogram::PercentileLevels(double percent, int64_t& black, int64_t& white)
   white = kBinCount;
   uint64_t sum = 0;
   for (int32_t k = 0; k < kBinCount; ++k) {
-    sum += bins_[k];
+    sum += bins_[static_cast<size_t>(k)];
     if (sum <= low) black = BinLevel(k);
     if (sum <= high) white = BinLevel(k);
   }

@@ -21,8 +21,8 @@ class HistogramDragger {
   static constexpr int32_t kMaxLevel = 65535;
 
   HistogramDragger() = default;
-  HistogramDragger(Axis axis, bool handleOnLeft, int32_t value)
-      : handleOnLeft(handleOnLeft), axis(axis), value(value) {}
+  HistogramDragger(Axis dragAxis, bool onLeft, int32_t startValue)
+      : handleOnLeft(onLeft), axis(dragAxis), value(startValue) {}
   HistogramDragger(const HistogramDragger&) = default;
   HistogramDragger& operator=(const HistogramDragger&) = default;
   virtual ~HistogramDragger() = default;

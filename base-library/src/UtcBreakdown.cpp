@@ -1,6 +1,7 @@
 #include "UtcBreakdown.h"
 
 #include <array>
+#include <cstddef>
 
 namespace libtavrinbase {
 namespace {
@@ -16,8 +17,8 @@ constexpr bool IsLeapYear(int32_t year) { return (year - 2012) % 4 == 0; }
 // Day number (days since 2010-01-01) of 1 January of each year 2010..2059.
 constexpr std::array<int32_t, kYearCount> MakeYearStarts() {
   std::array<int32_t, kYearCount> starts{};
-  for (int32_t i = 1; i < kYearCount; ++i) {
-    starts[i] = starts[i - 1] + (IsLeapYear(kFirstYear + i - 1) ? 366 : 365);
+  for (size_t i = 1; i < starts.size(); ++i) {
+    starts[i] = starts[i - 1] + (IsLeapYear(kFirstYear + static_cast<int32_t>(i) - 1) ? 366 : 365);
   }
   return starts;
 }
@@ -31,9 +32,9 @@ constexpr std::array<int32_t, 13> kMonthStartsLeap = {0, 31, 60, 91, 121, 152, 1
 
 // Index of the last year start not greater than `dayNumber`. No year is longer
 // than 366 days, so the answer is at least dayNumber / 366.
-int32_t FindYearIndex(int32_t dayNumber) {
-  int32_t index = dayNumber / 366;
-  while (index + 1 < kYearCount && kYearStarts[index + 1] <= dayNumber) {
+size_t FindYearIndex(int32_t dayNumber) {
+  auto index = static_cast<size_t>(dayNumber / 366);
+  while (index + 1 < kYearStarts.size() && kYearStarts[index + 1] <= dayNumber) {
     ++index;
   }
   return index;
@@ -41,8 +42,8 @@ int32_t FindYearIndex(int32_t dayNumber) {
 
 // Index (0 = January) of the last month start not greater than `dayOfYear`.
 // No month is longer than 31 days, so the answer is at least dayOfYear / 31.
-int32_t FindMonthIndex(const std::array<int32_t, 13>& monthStarts, int32_t dayOfYear) {
-  int32_t index = dayOfYear / 31;
+size_t FindMonthIndex(const std::array<int32_t, 13>& monthStarts, int32_t dayOfYear) {
+  auto index = static_cast<size_t>(dayOfYear / 31);
   while (index + 1 < 12 && monthStarts[index + 1] <= dayOfYear) {
     ++index;
   }
@@ -59,13 +60,13 @@ UtcBreakdown BreakDownUtc(int64_t secondsSince2010, int64_t nanoseconds) {
   }
 
   const auto dayNumber = static_cast<int32_t>(secondsSince2010 / kSecondsPerDay);
-  const int32_t yearIndex = FindYearIndex(dayNumber);
-  result.year = kFirstYear + yearIndex;
+  const size_t yearIndex = FindYearIndex(dayNumber);
+  result.year = kFirstYear + static_cast<int32_t>(yearIndex);
 
   const int32_t dayOfYear = dayNumber - kYearStarts[yearIndex];
   const auto& monthStarts = IsLeapYear(result.year) ? kMonthStartsLeap : kMonthStartsCommon;
-  const int32_t monthIndex = FindMonthIndex(monthStarts, dayOfYear);
-  result.month = monthIndex + 1;
+  const size_t monthIndex = FindMonthIndex(monthStarts, dayOfYear);
+  result.month = static_cast<int32_t>(monthIndex) + 1;
   result.day = dayOfYear - monthStarts[monthIndex] + 1;
 
   const auto secondOfDay = static_cast<int32_t>(secondsSince2010 % kSecondsPerDay);

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include "AdvFile.h"
@@ -92,8 +93,11 @@ int main(int argc, char** argv) {
     view.TogglePlayback();
     QElapsedTimer wall;
     wall.start();
-    QTimer::singleShot(static_cast<int>(seconds * 1000), &application, &QApplication::quit);
-    application.exec();
+    // A loop of its own, not QApplication::quit: that closes every window, and
+    // the runs after the first would play in a hidden view that never paints.
+    QEventLoop playing;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &playing, &QEventLoop::quit);
+    playing.exec();
     view.TogglePlayback();
     const double elapsedMs = wall.nsecsElapsed() / 1e6;
     const int64_t due = static_cast<int64_t>(elapsedMs / wantedPeriod) + 1;

@@ -38,7 +38,7 @@ constexpr HotPixel kHotPixels[] = {{37, 412, 8200.0f}, {118, 59, 3100.0f},  {301
 }  // namespace
 
 StarField::StarField(int32_t width, int32_t height, uint64_t seed)
-    : width_(width), height_(height), seed_(seed), signal_(static_cast<size_t>(width) * height) {
+    : width_(width), height_(height), seed_(seed), signal_(static_cast<size_t>(width) * static_cast<size_t>(height)) {
   MakeCatalogue();
   MakeBackground();
   MakeNoiseTables();
@@ -78,7 +78,7 @@ StarField::Position StarField::OccultedStar(int32_t frameNumber) const {
 }
 
 void StarField::MakeBackground() {
-  background_.resize(static_cast<size_t>(width_) * height_);
+  background_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
   for (int32_t y = 0; y < height_; ++y) {
     const double v = static_cast<double>(y) / height_;
     for (int32_t x = 0; x < width_; ++x) {
@@ -87,18 +87,18 @@ void StarField::MakeBackground() {
       // right, dimmed towards the corners by the optics.
       const double sky = 1340.0 + 420.0 * v + 160.0 * u;
       const double r2 = ((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2.0;
-      background_[static_cast<size_t>(y) * width_ + x] = static_cast<float>(sky * (1.0 - 0.07 * r2));
+      background_[PixelIndex(x, y)] = static_cast<float>(sky * (1.0 - 0.07 * r2));
     }
   }
   for (const HotPixel& hot : kHotPixels) {
-    if (hot.x < width_ && hot.y < height_) background_[static_cast<size_t>(hot.y) * width_ + hot.x] += hot.excess;
+    if (hot.x < width_ && hot.y < height_) background_[PixelIndex(hot.x, hot.y)] += hot.excess;
   }
 }
 
 void StarField::MakeNoiseTables() {
   noiseSigma_.resize(65536);
   for (size_t level = 0; level < noiseSigma_.size(); ++level) {
-    noiseSigma_[level] = static_cast<float>(std::sqrt(kReadNoise * kReadNoise + kAduPerElectron * level));
+    noiseSigma_[level] = static_cast<float>(std::sqrt(kReadNoise * kReadNoise + kAduPerElectron * static_cast<double>(level)));
   }
   DemoRandom random(seed_ ^ 0x5EED0F0015Eull);
   normal_.resize(65536);
@@ -160,7 +160,7 @@ void StarField::AddGaussian(double cx, double cy, double flux, double sigma) {
   fill(profileY_, y0, y1, cy);
   for (int y = y0; y <= y1; ++y) {
     const double rowFlux = flux * profileY_[static_cast<size_t>(y - y0)];
-    float* row = signal_.data() + static_cast<size_t>(y) * width_;
+    float* row = signal_.data() + PixelIndex(0, y);
     for (int x = x0; x <= x1; ++x) row[x] += static_cast<float>(rowFlux * profileX_[static_cast<size_t>(x - x0)]);
   }
 }

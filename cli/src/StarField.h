@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,6 +39,10 @@ class StarField {
   int32_t height() const { return height_; }
 
  private:
+  // Index of pixel (x, y), both inside the frame, in a row-major buffer.
+  size_t PixelIndex(int32_t x, int32_t y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  }
   struct Star {
     double x;     // position in frame 0, pixels
     double y;

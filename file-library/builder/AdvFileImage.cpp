@@ -6,11 +6,12 @@
 namespace libtavrinfile {
 
 namespace {
-void PatchLittleEndian(std::vector<uint8_t>& bytes, int64_t position, uint64_t value, int size) {
+void PatchLittleEndian(std::vector<uint8_t>& bytes, int64_t position, uint64_t value, size_t size) {
   if (position < 0 || static_cast<uint64_t>(position) + size > bytes.size()) {
     throw std::out_of_range("patch outside the built file");
   }
-  for (int i = 0; i < size; ++i) bytes[position + i] = static_cast<uint8_t>(value >> (8 * i));
+  const auto start = static_cast<size_t>(position);
+  for (size_t i = 0; i < size; ++i) bytes[start + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 }  // namespace
 

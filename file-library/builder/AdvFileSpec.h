@@ -16,7 +16,7 @@ struct AdvTagSpec {
 };
 
 struct AdvStreamSpec {
-  AdvStreamSpec(std::string name = {}) : name(std::move(name)) {}  // NOLINT: {"MAIN"} reads well
+  AdvStreamSpec(std::string streamName = {}) : name(std::move(streamName)) {}  // NOLINT: {"MAIN"} reads well
   std::string name;
   std::optional<uint32_t> frameCount;  // default: the number of frames of that stream
   int64_t value1 = 0;
@@ -25,7 +25,7 @@ struct AdvStreamSpec {
 };
 
 struct AdvSectionSpec {
-  AdvSectionSpec(std::string name = {}) : name(std::move(name)) {}  // NOLINT: {"IMAGE"} reads well
+  AdvSectionSpec(std::string sectionName = {}) : name(std::move(sectionName)) {}  // NOLINT: {"IMAGE"} reads well
   std::string name;
   std::optional<int64_t> offset;  // default: where the section is written
 };

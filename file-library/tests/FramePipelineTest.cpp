@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,113 @@ TEST_F(FramePipelineTest, AFileThatCannotBeOpenedStartsNothing) {
   std::string error;
   EXPECT_EQ(FramePipeline::Open(*file_, path_ + ".gone", 0, 2, 2, error), nullptr);
   EXPECT_NE(error.find(".gone"), std::string::npos) << error;
+}
+
+// A player that falls behind passes over frames: it gets the one it asks
+// for, the same as a direct read, and the workers read few of the frames in
+// between (at most the ones already in flight when it jumped).
+TEST_F(FramePipelineTest, NextFromPassesOverFramesWithoutReadingThem) {
+  constexpr int kFrames = 40;
+  AdvFileSpec description = Recording(Encoding::kLagarith16, kFrames);
+  description.frames[30].payload = kDamagedPayload;
+  OpenRecording(description);
+  struct Step {
+    int32_t asked;
+    int32_t delivered;  // -1: nothing more
+  };
+  // Jumps of every size, one onto the damaged frame, an index behind the
+  // next frame (answered as Next), and one past the range.
+  const Step steps[] = {{0, 0},   {1, 1},   {6, 6},   {7, 7},   {2, 8},   {25, 25},
+                        {26, 26}, {30, 30}, {31, 31}, {39, 39}, {45, -1}, {0, -1}};
+  for (const uint32_t workers : {1u, 3u}) {
+    SCOPED_TRACE(workers);
+    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, kFrames, workers);
+    ASSERT_NE(pipeline, nullptr);
+    FramePipeline::Delivery delivery;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.asked);
+      if (step.delivered < 0) {
+        EXPECT_FALSE(pipeline->NextFrom(step.asked, delivery));
+        continue;
+      }
+      ASSERT_TRUE(pipeline->NextFrom(step.asked, delivery));
+      EXPECT_EQ(delivery.frameIndex, step.delivered);
+      if (step.delivered == 30) {
+        EXPECT_EQ(delivery.result.code(), AdvResult::kInvalidFrameData);
+        EXPECT_EQ(delivery.frame, nullptr);
+        continue;
+      }
+      ASSERT_TRUE(delivery.result.ok()) << delivery.result.Message();
+      ExpectSameFrame(AdvFrame(*delivery.frame), Direct(step.delivered));
+    }
+    // Passed over: 2..5, 9..24, 27..29, 32..38 (30 frames); of each run only
+    // what was in flight at the jump may have been read.
+    const uint32_t passedOver = 4 + 16 + 3 + 7;
+    EXPECT_LE(pipeline->FramesRead(), kFrames - passedOver + 4 * pipeline->Capacity());
+    EXPECT_GE(pipeline->FramesRead(), kFrames - passedOver);
+  }
+
+  // The range need not start at 0: indexes stay the recording's.
+  std::unique_ptr<FramePipeline> pipeline = Pipeline(10, 20, 2);
+  FramePipeline::Delivery delivery;
+  ASSERT_TRUE(pipeline->NextFrom(3, delivery));
+  EXPECT_EQ(delivery.frameIndex, 10);
+  ASSERT_TRUE(pipeline->NextFrom(29, delivery));
+  EXPECT_EQ(delivery.frameIndex, 29);
+  ExpectSameFrame(AdvFrame(*delivery.frame), Direct(29));
+  EXPECT_FALSE(pipeline->Next(delivery));
+}
+
+// The consumer takes frames out by swapping in the one it no longer needs:
+// what it holds is the decoded frame and stays untouched while the workers
+// go on, and the pipeline keeps recycling a bounded set of buffers.
+TEST_F(FramePipelineTest, ExchangedFramesAreTheCallersAndBuffersAreRecycled) {
+  constexpr int kFrames = 30;
+  AdvFileSpec description = Recording(Encoding::kLagarith16, kFrames);
+  description.frames[12].payload = kDamagedPayload;
+  OpenRecording(description);
+  for (const uint32_t workers : {1u, 2u}) {
+    SCOPED_TRACE(workers);
+    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, kFrames, workers);
+    ASSERT_NE(pipeline, nullptr);
+    FramePipeline::Delivery delivery;
+    std::unique_ptr<AdvFrame> held;
+    std::unique_ptr<AdvFrame> previousCopy;
+    std::set<const uint16_t*> buffers;
+    for (int32_t index = 0; index < kFrames; ++index) {
+      SCOPED_TRACE(index);
+      ASSERT_TRUE(pipeline->NextFrom(index, delivery));
+      // The frame kept from the last round was not written to meanwhile.
+      if (held && previousCopy) ExpectSameFrame(*held, *previousCopy);
+      const AdvFrame* before = held.get();
+      pipeline->ExchangeFrame(held);
+      if (index == 12) {
+        // A failed read has no frame to give: the caller keeps its own.
+        EXPECT_EQ(held.get(), before);
+        continue;
+      }
+      ASSERT_NE(held, nullptr);
+      EXPECT_EQ(held.get(), delivery.frame);
+      ExpectSameFrame(*held, Direct(index));
+      previousCopy = std::make_unique<AdvFrame>(*held);
+      buffers.insert(held->pixels.data());
+    }
+    EXPECT_FALSE(pipeline->Next(delivery));
+    // Every frame the pipeline ever had fits its slots, plus the one held.
+    EXPECT_LE(buffers.size(), pipeline->Capacity() + 1);
+  }
+
+  // Giving nothing back costs a new buffer per frame but nothing else.
+  std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 6, 2);
+  FramePipeline::Delivery delivery;
+  for (int32_t index = 0; index < 6; ++index) {
+    ASSERT_TRUE(pipeline->Next(delivery));
+    std::unique_ptr<AdvFrame> taken;
+    pipeline->ExchangeFrame(taken);
+    ASSERT_NE(taken, nullptr);
+    ExpectSameFrame(*taken, Direct(index));
+  }
+  EXPECT_FALSE(pipeline->Next(delivery));
 }
 
 // The export's source: frames in order come from the pipeline; a frame

@@ -107,8 +107,8 @@ void HistogramUiControl::RecomputeOutline(int32_t width, int32_t bottom) {
   // Without counts in bins 1..1022 there is nothing to scale by: the outline
   // then lies flat on the bottom axis, bins 0 and 1023 included.
   const double sy = maxCount == 0 ? 0.0 : -((bottom - 2.0) - kOutlineHeadroom) / static_cast<double>(maxCount);
-  for (int32_t k = 0; k < Histogram::kBinCount; ++k) {
-    const int32_t x = ToInt(k * sx + kMargin);
+  for (size_t k = 0; k < Histogram::kBinCount; ++k) {
+    const int32_t x = ToInt(static_cast<double>(k) * sx + kMargin);
     const int32_t y = ToInt(static_cast<double>(bins[k]) * sy + bottom);
     outline[k] = UiPoint{x, std::max(y, kOutlineTopLimit)};
   }
@@ -137,15 +137,15 @@ void HistogramUiControl::DrawCurve(IUiServices& services, int32_t width, int32_t
   // The first point sits on the black level, then one per segment of the
   // curve that is not flat at 0 or 255; the last lands on the white level.
   std::array<UiPoint, Histogram::kCurveSize> points;
-  int32_t count = 0;
-  for (int32_t k = 0; k + 1 < Histogram::kCurveSize; ++k) {
+  size_t count = 0;
+  for (size_t k = 0; k + 1 < Histogram::kCurveSize; ++k) {
     const int32_t a = curve[k];
     const int32_t b = curve[k + 1];
     if ((a == 0 && b == 0) || (a == 255 && b == 255)) continue;
     if (count == 0) points[count++] = UiPoint{histogram_->BlackDragger().LevelX(), ToInt(bottom - a * sy)};
-    points[count++] = UiPoint{ToInt((k * sx + kMargin) + sx), ToInt(bottom - b * sy)};
+    points[count++] = UiPoint{ToInt((static_cast<double>(k) * sx + kMargin) + sx), ToInt(bottom - b * sy)};
   }
   if (count == 0) return;
   points[count - 1].x = histogram_->WhiteDragger().LevelX();
-  services.DrawPolygon(kCurveBlue, 1.0f, points.data(), count);
+  services.DrawPolygon(kCurveBlue, 1.0f, points.data(), static_cast<int32_t>(count));
 }

@@ -21,12 +21,12 @@ RasterUiServices::RasterUiServices(int32_t width, int32_t height, uint32_t backg
 
 uint32_t RasterUiServices::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return pixels_[static_cast<size_t>(y) * width_ + x];
+  return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
 }
 
 void RasterUiServices::Plot(int64_t x, int64_t y, uint32_t argb) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * width_ + static_cast<size_t>(x)] = argb;
+  pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = argb;
 }
 
 void RasterUiServices::FillBox(uint32_t argb, int64_t left, int64_t top, int64_t right, int64_t bottom) {

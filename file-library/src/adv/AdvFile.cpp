@@ -169,7 +169,8 @@ void PlaceSamples(uint16_t* pixels, uint32_t width, uint32_t height, const std::
     for (int64_t r = firstRow; r < endRow; ++r) {
       const uint64_t rowStart = regionStart + static_cast<uint64_t>(r * regionWidth);
       if (rowStart >= sampleCount) break;
-      const int64_t available = static_cast<int64_t>(std::min<uint64_t>(regionWidth, sampleCount - rowStart));
+      const int64_t available =
+          static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(regionWidth), sampleCount - rowStart));
       const int64_t endColumn = std::min<int64_t>(left + available, width);
       if (firstColumn >= endColumn) continue;
       const uint64_t pixel = static_cast<uint64_t>(top + r) * width + static_cast<uint64_t>(firstColumn);

@@ -18,7 +18,7 @@ struct AdvStatusEntry {
 // row-major, top row first), its timestamps and its status values.
 class AdvFrame {
  public:
-  explicit AdvFrame(int32_t frameIndex = 0) : frameIndex(frameIndex) {}
+  explicit AdvFrame(int32_t index = 0) : frameIndex(index) {}
   virtual ~AdvFrame() = default;
 
   // Text of the status value for `tagIndex`: "?5?" when the frame has none.

@@ -17,10 +17,10 @@ using libtavrinbase::LoadLittleEndian;
 namespace {
 
 // Bytes after a magic that hold the stream id and the start timestamp.
-constexpr size_t kFieldsAfterMagic = 9;
+constexpr int64_t kFieldsAfterMagic = 9;
 // Bytes after a magic up to and including the data length: stream id, start
 // timestamp, second timestamp, data length.
-constexpr size_t kRecordHeadAfterMagic = 21;
+constexpr int64_t kRecordHeadAfterMagic = 21;
 // A data length counts the layout number and the frame byte too.
 constexpr uint32_t kDataLengthOverhead = 2;
 constexpr size_t kLargeBlock = size_t{4} << 20;

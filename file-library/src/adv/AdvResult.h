@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // Outcome of every ADV operation: an integer code with a fixed message text.
-class AdvResult {
+// Never to be dropped unread.
+class [[nodiscard]] AdvResult {
  public:
   enum Code : int32_t {
     kSuccess = 0,

@@ -239,8 +239,9 @@ AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
   }
   if (frame.pixels.size() != pixelCount) return AdvResult::kInvalidFrameData;
 
-  mainIndex_[frame.frameIndex].frameOffset = target.Tell();
-  written_[frame.frameIndex] = true;
+  const auto slot = static_cast<size_t>(frame.frameIndex);
+  mainIndex_[slot].frameOffset = target.Tell();
+  written_[slot] = true;
   target.WriteUInt32(kFrameMagic);
   target.WriteUInt8(frame.streamId);
   target.WriteInt64(frame.startTimestamp);

@@ -72,17 +72,46 @@ void FramePipeline::Cancel() {
   }
 }
 
+FramePipeline::Slot* FramePipeline::FreeSlot() {
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::kFree) return &slot;
+  }
+  return nullptr;
+}
+
+FramePipeline::Slot* FramePipeline::SlotAt(uint32_t position) {
+  for (Slot& slot : slots_) {
+    if (slot.state != Slot::State::kFree && slot.position == position) return &slot;
+  }
+  return nullptr;
+}
+
+void FramePipeline::FreeSlotAndNotify(Slot& slot) {
+  // Never more spares than slots, and room for them was made up front.
+  if (slot.frame) spares_.push_back(std::move(slot.frame));
+  slot.state = Slot::State::kFree;
+  workAvailable_.notify_one();
+}
+
 void FramePipeline::Run(Worker& worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    workAvailable_.wait(lock, [this] { return cancelled_ || claimed_ >= count_ || claimed_ < released_ + capacity_; });
+    Slot* slot = nullptr;
+    workAvailable_.wait(lock, [this, &slot] {
+      if (cancelled_ || claimed_ >= count_) return true;
+      slot = FreeSlot();
+      return slot != nullptr;
+    });
     if (cancelled_ || claimed_ >= count_) return;
     const uint32_t position = claimed_++;
+    slot->state = Slot::State::kReading;
+    slot->position = position;
     std::unique_ptr<AdvFrame> spare;
     if (!spares_.empty()) {
       spare = std::move(spares_.back());
       spares_.pop_back();
     }
+    ++framesRead_;
     lock.unlock();
 
     if (spare) worker.reader->RecycleFrame(std::move(spare));
@@ -90,37 +119,75 @@ void FramePipeline::Run(Worker& worker) {
     std::unique_ptr<AdvFrame> frame = worker.reader->TakeCurrentFrame();
 
     lock.lock();
-    Slot& slot = slots_[position % capacity_];
-    slot.result = result;
-    slot.frame = std::move(frame);
-    slot.ready = true;
+    // The slot stays this worker's while it reads: only a ready or handed
+    // out slot is freed by the consumer.
+    slot->result = result;
+    slot->frame = std::move(frame);
+    if (position < delivered_) {
+      // Passed over while it was being read.
+      FreeSlotAndNotify(*slot);
+      continue;
+    }
+    slot->state = Slot::State::kReady;
     if (position == delivered_) frameReady_.notify_one();
   }
 }
 
 void FramePipeline::ReleaseHandedOut() {
-  if (!handedOut_) return;
-  handedOut_ = false;
-  Slot& slot = slots_[(delivered_ - 1) % capacity_];
-  if (slot.frame) spares_.push_back(std::move(slot.frame));
-  slot.ready = false;
-  ++released_;
-  workAvailable_.notify_one();
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::kHandedOut) FreeSlotAndNotify(slot);
+  }
 }
 
-bool FramePipeline::Next(Delivery& delivery) {
+void FramePipeline::PassOverTo(uint32_t position) {
+  if (position <= delivered_) return;
+  delivered_ = std::min(position, count_);
+  // Frames decoded but no longer wanted make room at once; those still being
+  // read are dropped by their worker when it finishes.
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::kReady && slot.position < delivered_) FreeSlotAndNotify(slot);
+  }
+  // Frames no worker has begun are never read.
+  if (claimed_ < delivered_) claimed_ = delivered_;
+}
+
+bool FramePipeline::Next(Delivery& delivery) { return NextFrom(static_cast<int32_t>(firstIndex_), delivery); }
+
+bool FramePipeline::NextFrom(int32_t frameIndex, Delivery& delivery) {
   std::unique_lock<std::mutex> lock(mutex_);
   ReleaseHandedOut();
+  if (frameIndex > static_cast<int32_t>(firstIndex_)) {
+    PassOverTo(static_cast<uint32_t>(std::min<int64_t>(int64_t{frameIndex} - firstIndex_, count_)));
+  }
   if (cancelled_ || delivered_ >= count_) return false;
-  Slot& slot = slots_[delivered_ % capacity_];
-  frameReady_.wait(lock, [this, &slot] { return slot.ready || cancelled_; });
+  Slot* slot = nullptr;
+  frameReady_.wait(lock, [this, &slot] {
+    if (cancelled_) return true;
+    slot = SlotAt(delivered_);
+    return slot != nullptr && slot->state == Slot::State::kReady;
+  });
   if (cancelled_) return false;
   delivery.frameIndex = static_cast<int32_t>(firstIndex_ + delivered_);
-  delivery.result = slot.result;
-  delivery.frame = slot.result.ok() ? slot.frame.get() : nullptr;
+  delivery.result = slot->result;
+  delivery.frame = slot->result.ok() ? slot->frame.get() : nullptr;
+  slot->state = Slot::State::kHandedOut;
   ++delivered_;
-  handedOut_ = true;
   return true;
+}
+
+void FramePipeline::ExchangeFrame(std::unique_ptr<AdvFrame>& frame) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Slot& slot : slots_) {
+    if (slot.state == Slot::State::kHandedOut && slot.result.ok() && slot.frame) {
+      slot.frame.swap(frame);
+      return;
+    }
+  }
+}
+
+uint32_t FramePipeline::FramesRead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return framesRead_;
 }
 
 }  // namespace libtavrinfile

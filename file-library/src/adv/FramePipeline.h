@@ -29,14 +29,16 @@ namespace libtavrinfile {
 //
 // Memory: at most Capacity() = workers x kFramesPerWorker decoded frames
 // exist at once, the one handed out included; their buffers are recycled.
+// A consumer that falls behind passes over frames with NextFrom instead of
+// starting again, and takes a frame without copying it with ExchangeFrame.
 //
 // A frame that cannot be read arrives in its place with its code; it does
 // not stop the workers, the consumer decides whether to go on. Cancel() (or
 // destruction) stops the workers after the frame each is decoding and joins
 // them.
 //
-// Not thread-safe itself: one consumer thread calls Next, Cancel and the
-// destructor.
+// Not thread-safe itself: one consumer thread calls Next, NextFrom,
+// ExchangeFrame, FramesRead, Cancel and the destructor.
 class FramePipeline {
  public:
   static constexpr uint32_t kFramesPerWorker = 2;
@@ -66,11 +68,28 @@ class FramePipeline {
   // The next frame of the range, waiting for it if needed; false at the end
   // of the range or after Cancel(). Releases the frame handed out before.
   bool Next(Delivery& delivery);
+  // Frame `frameIndex`, passing over the frames before it (a player that
+  // fell behind): those no worker has begun are never decoded, those
+  // decoded or being decoded are dropped, and the workers go on from there
+  // at once. An index at or before the next frame is Next(). False when it
+  // lies beyond the range, at the end or after Cancel().
+  bool NextFrom(int32_t frameIndex, Delivery& delivery);
+  // Swaps the frame handed out by the last Next with `frame`, so the caller
+  // keeps the decoded frame without a copy; what it puts in its place (a
+  // frame it no longer needs, whose buffer the workers then reuse, or null)
+  // goes back with the slot. A slot holds one frame, so the pipeline's
+  // memory stays bounded. Does nothing when no frame is handed out (none
+  // yet, or its read failed). `delivery.frame` still points to the frame,
+  // which now lives as long as the caller keeps it.
+  void ExchangeFrame(std::unique_ptr<AdvFrame>& frame);
   // Stops the workers and joins them; Next() returns false from then on.
   void Cancel();
 
   uint32_t WorkerCount() const { return static_cast<uint32_t>(workers_.size()); }
   uint32_t Capacity() const { return capacity_; }
+  // Frames the workers have read so far (passed-over frames they never began
+  // are not counted): what a player that skips frames costs in decoding.
+  uint32_t FramesRead();
 
  private:
   struct Worker {
@@ -79,14 +98,21 @@ class FramePipeline {
     std::thread thread;
   };
   struct Slot {
-    bool ready = false;
+    enum class State { kFree, kReading, kReady, kHandedOut };
+    State state = State::kFree;
+    uint32_t position = 0;
     AdvResult result;
     std::unique_ptr<AdvFrame> frame;
   };
 
   FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity);
   void Run(Worker& worker);
+  // The following take mutex_ held.
+  Slot* FreeSlot();
+  Slot* SlotAt(uint32_t position);
+  void FreeSlotAndNotify(Slot& slot);
   void ReleaseHandedOut();
+  void PassOverTo(uint32_t position);
 
   const uint32_t firstIndex_;
   const uint32_t count_;
@@ -96,15 +122,15 @@ class FramePipeline {
   std::mutex mutex_;
   std::condition_variable workAvailable_;  // a slot was freed, or cancel
   std::condition_variable frameReady_;     // a slot was filled, or cancel
-  // Guarded by mutex_. Positions count from 0 within the range: frames
-  // before released_ are gone, delivered_ is the next to hand out, claimed_
-  // the next a worker takes; claimed_ < released_ + capacity_ bounds memory.
+  // Guarded by mutex_. Positions count from 0 within the range: delivered_
+  // is the next to hand out, claimed_ the next a worker takes. A worker
+  // takes a position only into a free slot, so at most capacity_ frames
+  // exist (a slot holds one, as reading, ready, handed out or spare).
   std::vector<Slot> slots_;
   std::vector<std::unique_ptr<AdvFrame>> spares_;
   uint32_t claimed_ = 0;
   uint32_t delivered_ = 0;
-  uint32_t released_ = 0;
-  bool handedOut_ = false;
+  uint32_t framesRead_ = 0;
   bool cancelled_ = false;
 };
 

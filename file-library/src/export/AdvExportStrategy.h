@@ -94,13 +94,13 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   // strategy opens sourcePath itself. The preprocessor (not owned) renders
   // the AVI and MP4 frames. A target that is the source file is refused
   // before anything is written.
-  virtual int32_t Start(AdvFile* reader, FileAccess* sourceAccess, const std::string& sourcePath,
+  [[nodiscard]] virtual int32_t Start(AdvFile* reader, FileAccess* sourceAccess, const std::string& sourcePath,
                         const std::string& targetPath, uint32_t firstFrame, uint32_t lastFrame,
                         IFramePreprocessor* preprocessor, int32_t timeScale);
   // 0: a frame was written; 1: the range is complete and the target
   // finished; negative: failure (a frame that cannot be read is retried by
   // the next call).
-  virtual int32_t ExportNextFrame();
+  [[nodiscard]] virtual int32_t ExportNextFrame();
   // True when the last ExportNextFrame failed because its source frame
   // could not be read (not because of the target).
   bool FrameUnreadable() const { return frameUnreadable_; }

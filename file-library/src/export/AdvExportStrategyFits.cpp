@@ -1,11 +1,10 @@
 #include "AdvExportStrategyFits.h"
 
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "AdvFile.h"
-#include "AdvFrame.h"
 #include "FileAccess.h"
 #include "FitsSequenceWriter.h"
 
@@ -55,33 +54,21 @@ bool AdvExportStrategyFits::TargetIsSource() const {
 }
 
 int32_t AdvExportStrategyFits::OpenTarget() {
-  writer_ = std::make_unique<FitsSequenceWriter>(this);
-  writer_->Configure(TargetPath(), Width(), Height(), 16);
-  writer_->SetBufferRows(FitsWriter::BufferRows::kFirstRowFirst);
-  if (!writer_->StartRecording()) return Fail(kFail, writer_->ErrorText());
+  auto writer = std::make_unique<FitsSequenceWriter>(this);
+  FitsSequenceWriter& fits = *writer;
+  SetWriter(std::move(writer));
+  // A series only keeps its pattern here; its files are made frame by frame.
+  if (!fits.Configure(TargetPath(), Width(), Height(), 16)) return Fail(kFail, fits.ErrorText());
+  // The frames come with their rows in their own order: reversing them here
+  // only for the writer to reverse them back would cost a pass per frame.
+  fits.SetBufferRows(FitsWriter::BufferRows::kFirstRowFirst);
+  if (!fits.StartRecording()) return Fail(kFail, fits.ErrorText());
   return kSuccess;
 }
 
-int32_t AdvExportStrategyFits::WriteFrame() {
-  const AdvFrame* frame = ExportedFrame();
-  if (frame == nullptr) return Fail(kFail, "The frame read has no image");
-  const std::string fileName = FitsSequenceWriter::FileNameFor(TargetPath(), int64_t{writer_->GetFrameCount()} + 1);
+int32_t AdvExportStrategyFits::CheckFrameTarget(int64_t targetFrameNumber) {
+  const std::string fileName = FitsSequenceWriter::FileNameFor(TargetPath(), targetFrameNumber);
   if (FileAccess::SameFile(SourcePath(), fileName)) return Fail(kAccessDenied, fileName + " is the source file itself");
-  // The frame goes to the writer with its rows in their own order (the
-  // writer was told so): reversing them here only for the writer to reverse
-  // them back would cost a pass over every frame. Values kept as recorded
-  // need no copy at all.
-  const uint16_t* pixels = frame->pixels.data();
-  if (!IdentityMapping()) {
-    MapPixels(frame->pixels.data(), FrameBuffer16(), size_t{Width()} * Height());
-    pixels = FrameBuffer16();
-  }
-  if (!writer_->AddFrame(pixels, frame->dataLength, ExportedFrameTicks())) return Fail(kFail, writer_->ErrorText());
-  return kSuccess;
-}
-
-int32_t AdvExportStrategyFits::Finish() {
-  if (!writer_->StopRecording()) return Fail(kFail, writer_->ErrorText());
   return kSuccess;
 }
 

@@ -1,33 +1,28 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "AdvExportStrategy.h"
+#include "AdvExportStrategy16Bit.h"
 
 namespace libtavrinfile {
-
-class FitsSequenceWriter;
 
 // Exports to a numbered series of FITS files, one per frame: the target path
 // is the file-name pattern with "[FRAMENR]", which becomes 00001 for the
 // first exported frame. Pixels go through the 16-bit mapping; each file's
 // data starts with the frame's first row. A file that cannot be written
 // fails the export with the FITS error in LastErrorText().
-class AdvExportStrategyFits : public AdvExportStrategy {
+class AdvExportStrategyFits : public AdvExportStrategy16Bit {
  public:
   AdvExportStrategyFits();
   ~AdvExportStrategyFits() override;
 
  protected:
   int32_t OpenTarget() override;
-  int32_t WriteFrame() override;
-  int32_t Finish() override;
+  // Each file of the series is checked against the source before it is
+  // written, so that a link under another name is caught too.
+  int32_t CheckFrameTarget(int64_t targetFrameNumber) override;
   // Any file of the series that would be the source.
   bool TargetIsSource() const override;
-
- private:
-  std::unique_ptr<FitsSequenceWriter> writer_;
 };
 
 }  // namespace libtavrinfile

@@ -28,7 +28,7 @@ class AviWriter : public BaseWriter {
   std::string GetFormatName() const override { return "AVI 8-bit"; }
   // Refuses frame sizes that the format cannot describe (a side of 0 or
   // above 65535, or a single frame that does not fit the size limit).
-  bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth) override;
+  [[nodiscard]] bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth) override;
 
   // The frame duration written to the headers. Set before StartRecording;
   // values below 1 are written as 1, values above 32 bits as the largest
@@ -44,10 +44,10 @@ class AviWriter : public BaseWriter {
   void SetMaximumFileSize(uint64_t bytes) { maximumFileSize_ = bytes; }
 
  protected:
-  bool WriteHeader() override;
+  [[nodiscard]] bool WriteHeader() override;
   // `data` holds width x height 32-bit pixels; size and ticks are not used.
-  bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
-  bool WriteTrailer() override;
+  [[nodiscard]] bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
+  [[nodiscard]] bool WriteTrailer() override;
 
  private:
   uint32_t StoredMicrosecondsPerFrame() const;

@@ -33,23 +33,23 @@ class BaseWriter {
 
   // Stores the frame geometry and creates (or truncates) `path`. False, with
   // ErrorText(), when the file cannot be created.
-  virtual bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth);
+  [[nodiscard]] virtual bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth);
   // The writers' usual entry: Open with the same arguments (the FITS
   // sequence writer opens no file here).
-  virtual bool Configure(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth);
+  [[nodiscard]] virtual bool Configure(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth);
   virtual std::string GetFormatName() const = 0;
   virtual bool IsRecording() const { return recording_; }
   // Recording on, frame count 0, header written; then the status CSV file
   // is opened when a path was set.
-  virtual bool StartRecording();
+  [[nodiscard]] virtual bool StartRecording();
   // Recording off, trailer written, files flushed and closed. True only when
   // every step of the whole recording succeeded.
-  virtual bool StopRecording();
+  [[nodiscard]] virtual bool StopRecording();
   virtual int32_t GetFrameCount() const { return frameCount_; }
   // Writes one frame: `data` is the frame's pixel buffer, `size` the frame's
   // stored length in the source (informational), `ticks` its time in 100 ns
   // units since 0001-01-01. The count grows also when the write fails.
-  virtual bool AddFrame(const void* data, uint32_t size, uint64_t ticks);
+  [[nodiscard]] virtual bool AddFrame(const void* data, uint32_t size, uint64_t ticks);
 
   // The status CSV file written beside a live recording; empty (the export's
   // case) means none.
@@ -64,9 +64,9 @@ class BaseWriter {
   uint32_t BitDepth() const { return bitDepth_; }
 
  protected:
-  virtual bool WriteHeader() = 0;
-  virtual bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) = 0;
-  virtual bool WriteTrailer() = 0;
+  [[nodiscard]] virtual bool WriteHeader() = 0;
+  [[nodiscard]] virtual bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) = 0;
+  [[nodiscard]] virtual bool WriteTrailer() = 0;
 
   // Primitive writes to the output file, little-endian. They do nothing once
   // the writer has failed; check Failed() (or the bool the public operations

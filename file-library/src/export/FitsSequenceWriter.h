@@ -29,8 +29,8 @@ class FitsSequenceWriter : public BaseWriter {
   // "FITS Sequence 16-bit" for 16-bit frames.
   std::string GetFormatName() const override;
   // Stores the pattern and the frame geometry; no file is opened.
-  bool Open(const std::string& pattern, uint32_t width, uint32_t height, uint32_t bitDepth) override;
-  bool Configure(const std::string& pattern, uint32_t width, uint32_t height, uint32_t bitDepth) override;
+  [[nodiscard]] bool Open(const std::string& pattern, uint32_t width, uint32_t height, uint32_t bitDepth) override;
+  [[nodiscard]] bool Configure(const std::string& pattern, uint32_t width, uint32_t height, uint32_t bitDepth) override;
 
   const std::string& Pattern() const { return pattern_; }
   // How the frames handed to AddFrame hold their rows; by default the
@@ -42,11 +42,11 @@ class FitsSequenceWriter : public BaseWriter {
   static std::string FileNameFor(const std::string& pattern, int64_t frameNumber);
 
  protected:
-  bool WriteHeader() override { return true; }
+  [[nodiscard]] bool WriteHeader() override { return true; }
   // Writes the file of frame number GetFrameCount() + 1; `data` holds the
   // frame's pixels, rows as SetBufferRows says.
-  bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
-  bool WriteTrailer() override { return !Failed(); }
+  [[nodiscard]] bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
+  [[nodiscard]] bool WriteTrailer() override { return !Failed(); }
 
  private:
   std::string pattern_;

@@ -45,11 +45,12 @@ class FitsWriter {
   // holds NAXIS1 x NAXIS2 values; the buffer's last row is written first.
   // The header must give BITPIX 16 and positive sizes. A file that fails
   // part-way stays on disk as far as it was written.
-  bool Write(const uint16_t* pixels);
+  [[nodiscard]] bool Write(const uint16_t* pixels);
   // The same, converting the data in `scratch`, which keeps its memory for
   // the next file: a series of files then allocates once. With
   // kFirstRowFirst the buffer's rows are written in their own order.
-  bool Write(const uint16_t* pixels, std::vector<uint8_t>& scratch, BufferRows rows = BufferRows::kLastRowFirst);
+  [[nodiscard]] bool Write(const uint16_t* pixels, std::vector<uint8_t>& scratch,
+                           BufferRows rows = BufferRows::kLastRowFirst);
 
   const std::string& ErrorText() const { return errorText_; }
 

@@ -37,9 +37,9 @@ class SerWriter : public BaseWriter {
                             const std::string& key);
 
  protected:
-  bool WriteHeader() override;
-  bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
-  bool WriteTrailer() override;
+  [[nodiscard]] bool WriteHeader() override;
+  [[nodiscard]] bool WriteFrameData(const void* data, uint32_t size, uint64_t ticks) override;
+  [[nodiscard]] bool WriteTrailer() override;
 
  private:
   std::vector<uint64_t> timestamps_;

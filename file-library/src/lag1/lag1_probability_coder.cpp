@@ -65,7 +65,7 @@ void ProbabilityCoder::BuildModel(const uint16_t* words, size_t count) {
   SortByFrequency();
 
   uint32_t sum = 0;
-  for (int32_t k = 0; k < symbolCount_; ++k) sum += symbols_[k].frequency;
+  for (size_t k = 0; k < static_cast<size_t>(symbolCount_); ++k) sum += symbols_[k].frequency;
   if (sum > kTotalFrequency) TrimExcess(sum);
   if (sum < kTotalFrequency) FillDeficit(sum);
   FillCodingTable();
@@ -97,7 +97,7 @@ void ProbabilityCoder::CollectScaledFrequencies(size_t count) {
   uint32_t* lane2 = lane1 + kAlphabetSize;
   uint32_t* lane3 = lane2 + kAlphabetSize;
   const double total = static_cast<double>(count);
-  int32_t used = 0;
+  size_t used = 0;
   for (size_t v = 0; v < kAlphabetSize; ++v) {
     const uint32_t c = lane0[v] + lane1[v] + lane2[v] + lane3[v];
     if (c == 0) continue;
@@ -108,7 +108,7 @@ void ProbabilityCoder::CollectScaledFrequencies(size_t count) {
     if (f == 0) f = 1;
     symbols_[used++] = {static_cast<uint32_t>(v), f};
   }
-  symbolCount_ = used;
+  symbolCount_ = static_cast<int32_t>(used);
   histogramClear_ = true;
 }
 
@@ -140,11 +140,12 @@ void ProbabilityCoder::SortByFrequency() {
 // Removes the rounding excess from the tail upwards, one unit per symbol and
 // pass, never taking a frequency below 1; the order stays non-increasing.
 void ProbabilityCoder::TrimExcess(uint32_t& sum) {
+  SymbolFrequency* table = symbols_.get();
   int32_t i = symbolCount_ - 1;
   while (sum > kTotalFrequency) {
-    while (symbols_[i].frequency == 1) --i;
+    while (table[i].frequency == 1) --i;
     for (int32_t k = i; k >= 0 && sum > kTotalFrequency; --k) {
-      --symbols_[k].frequency;
+      --table[k].frequency;
       --sum;
     }
   }
@@ -154,7 +155,7 @@ void ProbabilityCoder::TrimExcess(uint32_t& sum) {
 // symbol and pass; the order stays non-increasing.
 void ProbabilityCoder::FillDeficit(uint32_t& sum) {
   while (sum < kTotalFrequency) {
-    for (int32_t k = 0; k < symbolCount_ && sum < kTotalFrequency; ++k) {
+    for (size_t k = 0; k < static_cast<size_t>(symbolCount_) && sum < kTotalFrequency; ++k) {
       ++symbols_[k].frequency;
       ++sum;
     }
@@ -163,7 +164,7 @@ void ProbabilityCoder::FillDeficit(uint32_t& sum) {
 
 void ProbabilityCoder::FillCodingTable() {
   uint32_t cumulative = 0;
-  for (int32_t k = 0; k < symbolCount_; ++k) {
+  for (size_t k = 0; k < static_cast<size_t>(symbolCount_); ++k) {
     const SymbolFrequency& s = symbols_[k];
     codingTable_[s.symbol] = {s.frequency, cumulative};
     cumulative += s.frequency;

@@ -30,7 +30,7 @@ class VideoExportService {
   // an interval of 0 ms (sources faster than 1000 frames per second) is
   // taken as 1 ms. bitRate is in bits per second. A second call starts over
   // with a new file, leaving the first one unfinished.
-  int32_t Initialize(const std::string& path, uint32_t width, uint32_t height, uint32_t frameIntervalMs,
+  [[nodiscard]] int32_t Initialize(const std::string& path, uint32_t width, uint32_t height, uint32_t frameIntervalMs,
                      uint32_t bitRate);
 
   // Encodes one frame: width x height pixels 0x00RRGGBB (the top byte is
@@ -39,13 +39,13 @@ class VideoExportService {
   // times must increase; one that does not is moved to just after the
   // previous frame so that the file stays playable. A duration that is not
   // positive is taken as the nominal frame interval.
-  int32_t WriteVideoFrame(const uint32_t* pixels, int64_t sampleTime, int64_t duration);
+  [[nodiscard]] int32_t WriteVideoFrame(const uint32_t* pixels, int64_t sampleTime, int64_t duration);
 
   // Drains the encoder and finishes the file so that readers see its
   // duration and frame count. Returns 0, or the first failure of the drain,
   // the trailer or the final writes. Does nothing and returns 0 when nothing
   // is open.
-  int32_t Close();
+  [[nodiscard]] int32_t Close();
 
   bool IsOpen() const;
   // The size stored in the file: the frame size rounded up to even numbers.

@@ -108,8 +108,8 @@ int32_t TrackerService::SumStarPixels(const Window& window, uint32_t threshold) 
     for (int32_t x = window.x0; x < window.x1; ++x) {
       const uint32_t v = row[x];
       if (v < threshold) continue;
-      rowSums_[y - window.y0] += v;
-      columnSums_[x - window.x0] += v;
+      rowSums_[static_cast<size_t>(y - window.y0)] += v;
+      columnSums_[static_cast<size_t>(x - window.x0)] += v;
       ++count;
     }
   }
