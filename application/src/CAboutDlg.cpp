@@ -1,6 +1,9 @@
 #include "CAboutDlg.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -8,7 +11,7 @@
 #include "AppIcon.h"
 #include "AppIdentity.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(const QString& logText, QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Tavrin Video Tools"));
 
   auto* icon = new QLabel(this);
@@ -26,12 +29,27 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   purpose->setWordWrap(true);
   auto* credits = new QLabel(QStringLiteral("Built with Qt %1 by the Tavrin+CAM team.").arg(QLatin1String(qVersion())),
                              this);
+  // Selectable, so the path can be copied into a file manager or a report.
+  auto* log = new QLabel(logText, this);
+  log->setObjectName(QStringLiteral("logFile"));
+  log->setWordWrap(true);
+  log->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A path wraps only at its blanks: rather than cut a part of it off, the
+  // box widens to the longest part.
+  const QFontMetrics metrics(log->font());
+  int longestPart = 0;
+  for (const QString& part : logText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    longestPart = std::max(longestPart, metrics.horizontalAdvance(part));
+  }
+  log->setMinimumWidth(longestPart);
 
   auto* texts = new QVBoxLayout;
   texts->addWidget(name);
   texts->addSpacing(6);
   texts->addWidget(purpose);
   texts->addWidget(credits);
+  texts->addSpacing(6);
+  texts->addWidget(log);
   texts->addStretch();
 
   auto* row = new QHBoxLayout;
@@ -47,5 +65,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(row);
   layout->addSpacing(12);
   layout->addWidget(buttons);
-  setFixedWidth(420);
+  setFixedWidth(std::max(420, minimumSizeHint().width()));
 }

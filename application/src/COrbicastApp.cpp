@@ -12,6 +12,7 @@
 #include <QStatusBar>
 
 #include "AppIcon.h"
+#include "ApplicationLog.h"
 #include "AppIdentity.h"
 #include "CAboutDlg.h"
 #include "CDlgExportVideoFile.h"
@@ -169,7 +170,7 @@ void COrbicastApp::OnOpenRecentFile(int index) {
 }
 
 void COrbicastApp::OnAppAbout() {
-  CAboutDlg about;
+  CAboutDlg about(ApplicationLog::Describe(log_));
   prompt_.RunModal(about);
 }
 

@@ -14,6 +14,7 @@
 #include "ModelessDialogSlot.h"
 #include "RecentFileList.h"
 
+class ApplicationLog;
 class CMainFrame;
 class COrbicastDoc;
 class IPlayerRendering;
@@ -41,6 +42,10 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   // be opened leaves the empty document. False when the program should end at
   // once: the arguments make no sense or the window cannot be built.
   bool InitInstance(const QStringList& arguments);
+
+  // The log the About box names; not owned, must outlive this object. None
+  // (the default) reads as "no log file".
+  void SetLog(const ApplicationLog* log) { log_ = log; }
 
   // Opens `path` into the document as File > Open does.
   bool OpenDocumentFile(const QString& path);
@@ -90,4 +95,5 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   std::unique_ptr<SingleDocTemplate> template_;
   std::map<int, ToolDialog> toolDialogs_;
   MarkerPictureDrawer markerDrawer_;
+  const ApplicationLog* log_ = nullptr;
 };

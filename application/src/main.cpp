@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "AppIdentity.h"
+#include "ApplicationLog.h"
 #include "COrbicastApp.h"
 #include "CommandLineInfo.h"
 #include "WidgetUserPrompt.h"
@@ -23,8 +24,15 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Before the window, so that everything the program does is logged; a
+  // folder that cannot be written leaves the program without a log file
+  // (the About box says so), never without the program.
+  ApplicationLog log;
+  log.Start();
+
   WidgetUserPrompt prompt;
   COrbicastApp app(prompt);
+  app.SetLog(&log);
   if (!app.InitInstance(QApplication::arguments())) return 1;
   return QApplication::exec();
 }

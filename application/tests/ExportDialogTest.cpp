@@ -90,7 +90,12 @@ struct Rig {
   CDlgExportVideoFile dialog{nullptr, renderer, prompt};
 
   explicit Rig(const QString& source) {
-    if (access.OpenForReading(QFile::encodeName(source).toStdString())) file.ReadHeader(access);
+    if (!access.OpenForReading(QFile::encodeName(source).toStdString())) {
+      QFAIL(qPrintable("cannot open " + source));
+    }
+    if (const AdvResult header = file.ReadHeader(access); header.code() != AdvResult::kSuccess) {
+      QFAIL(qPrintable(source + ": " + QString::fromStdString(header.Message())));
+    }
     dialog.Prepare(&file, &access);
   }
   void Choose(const QString& format) { dialog.formatList()->setCurrentText(format); }

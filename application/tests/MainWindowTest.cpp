@@ -404,7 +404,9 @@ void MainWindowTest::aboutBoxNamesTheVersion() {
   QCOMPARE(about.kind, Kind::kModal);
   QCOMPARE(about.dialogTitle, QStringLiteral("About Tavrin Video Tools"));
   QVERIFY(about.dialogTexts.contains(QStringLiteral("Tavrin Video Tools " TAVRIN_VERSION)));
-  QCOMPARE(about.dialogTexts.size(), 3);
+  // The fourth names the log; a program started without one says so.
+  QCOMPARE(about.dialogTexts.size(), 4);
+  QVERIFY(about.dialogTexts.contains(QStringLiteral("No log file is kept.")));
 }
 
 void MainWindowTest::statusBarSaysReadyAndCanBeHidden() {

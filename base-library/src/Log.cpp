@@ -12,7 +12,22 @@ namespace {
 // 2010-01-01 00:00:00 UTC in seconds since 1970-01-01 00:00:00 UTC.
 constexpr int64_t kUnixSecondsAt2010 = 1'262'304'000;
 
-std::atomic<std::FILE*> logStream{nullptr};
+// A plain stream, as SetLogStream attaches it.
+class StreamSink final : public ILogSink {
+ public:
+  std::FILE* stream = nullptr;
+
+  void WriteLine(const char* stamp, const char* text) override {
+    std::fputs(stamp, stream);
+    std::fputs(text, stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+  }
+};
+
+// Changed only under the logger's lock.
+StreamSink streamSink;
+std::atomic<ILogSink*> logSink{nullptr};
 std::atomic<LogClock> logClock{&SystemLogClock};
 
 // Created by the first SetLogStream, before any stream can be seen by Log.
@@ -40,27 +55,37 @@ LogClock SetLogClock(LogClock clock) { return logClock.exchange(clock != nullptr
 void SetLogStream(std::FILE* stream) {
   Semaphore& lock = LogLock();
   lock.Lock();
-  logStream.store(stream);
+  streamSink.stream = stream;
+  logSink.store(stream != nullptr ? &streamSink : nullptr);
+  lock.Unlock();
+}
+
+void SetLogSink(ILogSink* sink) {
+  Semaphore& lock = LogLock();
+  lock.Lock();
+  logSink.store(sink);
   lock.Unlock();
 }
 
 void Log(const char* text) {
-  // The usual case: no stream attached. Leave before touching the clock or lock.
-  if (logStream.load() == nullptr) {
+  // The usual case: nothing attached. Leave before touching the clock or lock.
+  if (logSink.load() == nullptr) {
     return;
   }
 
   const LogTime now = logClock.load()();
   const UtcBreakdown utc = BreakDownUtc(now.secondsSince2010, now.nanoseconds);
+  // Large enough for any year an int can hold, so never cut short.
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d  ", utc.year, utc.month, utc.day, utc.hour,
+                utc.minute, utc.second, utc.millisecond);
 
   Semaphore& lock = LogLock();
   lock.Lock();
-  // Read the stream again under the lock: it may have been detached (and
-  // closed by its owner) since the check above.
-  if (std::FILE* stream = logStream.load()) {
-    std::fprintf(stream, "%04d-%02d-%02d %02d:%02d:%02d.%03d  %s\n", utc.year, utc.month, utc.day, utc.hour,
-                 utc.minute, utc.second, utc.millisecond, text != nullptr ? text : "");
-    std::fflush(stream);
+  // Read the sink again under the lock: it may have been detached (and its
+  // stream closed by its owner) since the check above.
+  if (ILogSink* sink = logSink.load()) {
+    sink->WriteLine(stamp, text != nullptr ? text : "");
   }
   lock.Unlock();
 }

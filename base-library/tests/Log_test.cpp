@@ -94,6 +94,28 @@ TEST_F(LogTest, DetachingTheStreamStopsWriting) {
   EXPECT_EQ(clockReads.load(), 0);
 }
 
+// A sink and a stream take each other's place; neither gets the other's lines.
+TEST_F(LogTest, ASinkAndAStreamReplaceEachOther) {
+  struct CollectingSink : ILogSink {
+    std::string lines;
+    void WriteLine(const char* stamp, const char* text) override { lines += std::string(stamp) + text + "\n"; }
+  } sink;
+
+  SetLogStream(file_);
+  Log("I to the stream");
+  SetLogSink(&sink);
+  Log("W to the sink");
+  SetLogStream(file_);
+  Log("I to the stream again");
+  SetLogSink(nullptr);
+  clockReads = 0;
+  Log("I to nobody");
+
+  EXPECT_EQ(ReadAll(path_), "2012-02-29 13:14:15.678  I to the stream\n2012-02-29 13:14:15.678  I to the stream again\n");
+  EXPECT_EQ(sink.lines, "2012-02-29 13:14:15.678  W to the sink\n");
+  EXPECT_EQ(clockReads.load(), 0);
+}
+
 TEST_F(LogTest, LinesFromConcurrentThreadsNeverInterleave) {
   constexpr int kThreads = 4;
   constexpr int kLinesPerThread = 250;

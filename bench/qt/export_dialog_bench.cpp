@@ -115,7 +115,10 @@ Timing Timed(int who, Run&& run) {
 class DialogSide {
  public:
   explicit DialogSide(const QString& recording) : dialog_(nullptr, renderer_, prompt_) {
-    if (access_.OpenForReading(QFile::encodeName(recording).toStdString())) file_.ReadHeader(access_);
+    if (!access_.OpenForReading(QFile::encodeName(recording).toStdString()) ||
+        file_.ReadHeader(access_).code() != AdvResult::kSuccess) {
+      qFatal("export_dialog_bench: cannot read %s", qPrintable(recording));
+    }
     dialog_.Prepare(&file_, &access_);
     dialog_.formatList()->setCurrentText(QStringLiteral("SER"));
     dialog_.SetExportEndedHandler([this] { loop_.quit(); });

@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    file.RecoverIndex(access, fast);
+    if (const AdvResult result = file.RecoverIndex(access, fast); result.code() != AdvResult::kSuccess) {
+      std::fprintf(stderr, "scan_recording: %s\n", result.Message());
+      return 1;
+    }
     const auto t1 = std::chrono::steady_clock::now();
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
     found = file.mainIndex().size();

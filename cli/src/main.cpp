@@ -1,6 +1,7 @@
 // tavrin: inspects, repairs and exports ADV recordings from the command line. JSON goes to standard
 // output, messages to standard error; exit status 0 on success, 1 when the
-// file or frame is rejected, 2 on a usage error.
+// file or frame is rejected, 2 on a usage error. With --verbose the library's
+// log lines join the messages on standard error.
 
 #include <cstdint>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "ExportCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
+#include "Log.h"
 #include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 #include "TavrinVersion.h"
@@ -26,6 +28,10 @@ int Run(int argc, char** argv) {
   CLI::App app{"Inspects ADV (Astro Digital Video) recordings; prints JSON.", "tavrin"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("tavrin ") + TAVRIN_VERSION, "Print the version and exit");
+  bool verbose = false;
+  app.add_flag("--verbose", verbose, "Also write the library's log (warnings, encoder messages) to standard error");
+  // Lets --verbose follow the command as well as precede it.
+  app.fallthrough();
 
   std::string path;
   std::string indexText;
@@ -106,6 +112,8 @@ int Run(int argc, char** argv) {
     // failure is a usage error, whatever CLI11's own code for it.
     return app.exit(error) == 0 ? 0 : kUsageError;
   }
+  // Standard output carries only the JSON, so the log never goes there.
+  if (verbose) libtavrinbase::SetLogStream(stderr);
 
   const Recovery recovery = ParseRecovery(recoverText).value_or(Recovery::kNone);
   if (info->parsed()) return InfoCommand(path, recovery).Run(std::cout, std::cerr);

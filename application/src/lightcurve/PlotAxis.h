@@ -14,7 +14,9 @@ class PlotAxis {
   };
 
   // About `wanted` ticks at round values (1, 2 or 5 times a power of ten)
-  // within [low, high]; a degenerate range is widened around its value.
+  // within [low, high] (bounds in either order); a degenerate range is
+  // widened around its value. No ticks when a bound is not finite or the
+  // span does not fit a double.
   static Ticks Round(double low, double high, int wanted);
   // The same for seconds of the day, with steps that read well as clock
   // times (…, 0.5 s, 1 s, 2 s, 5 s, 10 s, 15 s, 30 s, 1 min, …).
@@ -26,6 +28,7 @@ class PlotAxis {
   static QString ClockText(double secondsOfDay, double step);
 
   // The range widened by `fraction` of itself on both sides (a flat range by
-  // one unit), so that the curve does not touch the frame.
+  // one unit, or by a billionth of its value where one unit would be lost in
+  // it), so that the curve does not touch the frame.
   static void Pad(double& low, double& high, double fraction);
 };

@@ -88,6 +88,9 @@ uint64_t AdvExportStrategy::Ticks(int64_t startTimestamp) {
 
 int32_t AdvExportStrategy::Fail(int32_t code, const std::string& text) {
   lastErrorText_ = text;
+  // The caller shows the text where the user started the export; the log
+  // keeps it, with the frames an export left out, after the message is gone.
+  libtavrinbase::Log(("E export: " + text).c_str());
   return code;
 }
 
