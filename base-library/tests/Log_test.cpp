@@ -7,15 +7,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "FileContents.h"
+#include "TempDir.h"
+
 namespace libtavrinbase {
 namespace {
+
+// Reads the file through a handle of its own, so only what the logger has
+// flushed is visible.
+using tavrintest::ReadFileText;
 
 std::atomic<int> clockReads{0};
 
@@ -26,15 +32,6 @@ LogTime FixedClock() {
   return LogTime{68'217'255, 678'999'999};
 }
 
-// Reads the file through a handle of its own, so only what the logger has
-// flushed is visible.
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Each test starts with no stream and the counting fixed clock, and leaves
 // the process-wide logger as it found it.
 class LogTest : public ::testing::Test {
@@ -43,8 +40,7 @@ class LogTest : public ::testing::Test {
     SetLogStream(nullptr);
     previousClock_ = SetLogClock(&FixedClock);
     clockReads = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavrin_log_test_" + std::to_string(std::random_device()()) + ".txt");
+    path_ = dir_.Path() / "log.txt";
     file_ = std::fopen(path_.string().c_str(), "wb");
     ASSERT_NE(file_, nullptr);
   }
@@ -55,10 +51,9 @@ class LogTest : public ::testing::Test {
     if (file_ != nullptr) {
       std::fclose(file_);
     }
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
   }
 
+  tavrintest::TempDir dir_;
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   LogClock previousClock_ = nullptr;
@@ -74,10 +69,10 @@ TEST_F(LogTest, WritesOneFlushedLinePerCallInTheFixedFormat) {
   SetLogStream(file_);
   Log("I OrbicastView: show pixel overflow:  1");
   // The stream stays open, so the line is on the file only if Log flushed it.
-  EXPECT_EQ(ReadAll(path_), "2012-02-29 13:14:15.678  I OrbicastView: show pixel overflow:  1\n");
+  EXPECT_EQ(ReadFileText(path_), "2012-02-29 13:14:15.678  I OrbicastView: show pixel overflow:  1\n");
 
   Log("W second line");
-  EXPECT_EQ(ReadAll(path_),
+  EXPECT_EQ(ReadFileText(path_),
             "2012-02-29 13:14:15.678  I OrbicastView: show pixel overflow:  1\n"
             "2012-02-29 13:14:15.678  W second line\n");
   EXPECT_EQ(clockReads.load(), 2);
@@ -90,7 +85,7 @@ TEST_F(LogTest, DetachingTheStreamStopsWriting) {
   clockReads = 0;
   Log("I dropped");
 
-  EXPECT_EQ(ReadAll(path_), "2012-02-29 13:14:15.678  I kept\n");
+  EXPECT_EQ(ReadFileText(path_), "2012-02-29 13:14:15.678  I kept\n");
   EXPECT_EQ(clockReads.load(), 0);
 }
 
@@ -111,7 +106,7 @@ TEST_F(LogTest, ASinkAndAStreamReplaceEachOther) {
   clockReads = 0;
   Log("I to nobody");
 
-  EXPECT_EQ(ReadAll(path_), "2012-02-29 13:14:15.678  I to the stream\n2012-02-29 13:14:15.678  I to the stream again\n");
+  EXPECT_EQ(ReadFileText(path_), "2012-02-29 13:14:15.678  I to the stream\n2012-02-29 13:14:15.678  I to the stream again\n");
   EXPECT_EQ(sink.lines, "2012-02-29 13:14:15.678  W to the sink\n");
   EXPECT_EQ(clockReads.load(), 0);
 }
@@ -142,7 +137,7 @@ TEST_F(LogTest, LinesFromConcurrentThreadsNeverInterleave) {
                       std::string(200, static_cast<char>('a' + t)));
     }
   }
-  std::istringstream lines(ReadAll(path_));
+  std::istringstream lines(ReadFileText(path_));
   std::set<std::string> written;
   std::string line;
   int lineCount = 0;

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
+#include "FileContents.h"
 #include "Log.h"
+#include "TempDir.h"
 
 namespace libtavrinbase {
 namespace {
@@ -20,13 +20,6 @@ constexpr const char* kStamp = "2012-02-29 13:14:15.678  ";
 
 LogTime FixedClock() { return LogTime{68'217'255, 678'999'999}; }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 void WriteAll(const fs::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
@@ -37,19 +30,16 @@ std::string Line(const std::string& text) { return kStamp + text + "\n"; }
 class RotatingLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("tavrin_rotating_log_" + std::to_string(std::random_device()()));
-    fs::create_directories(folder_);
     previousClock_ = SetLogClock(&FixedClock);
   }
 
   void TearDown() override {
     SetLogSink(nullptr);
     SetLogClock(previousClock_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
 
-  fs::path folder_;
+  tavrintest::TempDir dir_;
+  const fs::path folder_ = dir_.Path();
   LogClock previousClock_ = nullptr;
 };
 
@@ -62,7 +52,7 @@ TEST_F(RotatingLogFileTest, AppendsToAFileBelowTheLimit) {
   Log("I started");
   Log("W second");
   // The logger flushes every line, so it is on disk while the file is open.
-  EXPECT_EQ(ReadAll(path), "earlier run\n" + Line("I started") + Line("W second"));
+  EXPECT_EQ(tavrintest::ReadFileText(path), "earlier run\n" + Line("I started") + Line("W second"));
   EXPECT_FALSE(fs::exists(file.previousPath()));
 }
 
@@ -77,8 +67,8 @@ TEST_F(RotatingLogFileTest, BeginsANewFileBeforeALineWouldPassTheLimit) {
     Log(("I line " + std::to_string(n)).c_str());
     EXPECT_LE(fs::file_size(path), 100u) << "after line " << n;
   }
-  EXPECT_EQ(ReadAll(file.previousPath()), Line("I line 5") + Line("I line 6"));
-  EXPECT_EQ(ReadAll(path), Line("I line 7"));
+  EXPECT_EQ(tavrintest::ReadFileText(file.previousPath()), Line("I line 5") + Line("I line 6"));
+  EXPECT_EQ(tavrintest::ReadFileText(path), Line("I line 7"));
   int files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder_)) ++files;
   EXPECT_EQ(files, 2);
@@ -101,8 +91,8 @@ TEST_F(RotatingLogFileTest, AFileAlreadyAtTheLimitIsSetAsideWhenOpened) {
 
     RotatingLogFile file(path, 100);
     ASSERT_TRUE(file.Open());
-    EXPECT_EQ(ReadAll(path), c.setAside ? "" : existing);
-    EXPECT_EQ(ReadAll(previous), c.setAside ? existing : "an older rotation");
+    EXPECT_EQ(tavrintest::ReadFileText(path), c.setAside ? "" : existing);
+    EXPECT_EQ(tavrintest::ReadFileText(previous), c.setAside ? existing : "an older rotation");
   }
 }
 
@@ -114,12 +104,12 @@ TEST_F(RotatingLogFileTest, ALineLongerThanTheLimitIsKeptWhole) {
   const std::string longText = "E " + std::string(100, 'y');
   Log("I short");
   Log(longText.c_str());
-  EXPECT_EQ(ReadAll(file.previousPath()), Line("I short"));
-  EXPECT_EQ(ReadAll(path), Line(longText));
+  EXPECT_EQ(tavrintest::ReadFileText(file.previousPath()), Line("I short"));
+  EXPECT_EQ(tavrintest::ReadFileText(path), Line(longText));
   // The next line does not join the oversized one.
   Log("I after");
-  EXPECT_EQ(ReadAll(file.previousPath()), Line(longText));
-  EXPECT_EQ(ReadAll(path), Line("I after"));
+  EXPECT_EQ(tavrintest::ReadFileText(file.previousPath()), Line(longText));
+  EXPECT_EQ(tavrintest::ReadFileText(path), Line("I after"));
 }
 
 TEST_F(RotatingLogFileTest, AFolderThatIsNotThereFailsOpenAndLinesAreDropped) {

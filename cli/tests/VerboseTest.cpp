@@ -8,9 +8,10 @@
 
 #include "AdvFileBuilder.h"
 #include "SmallRecording.h"
-#include "TempFolder.h"
+#include "TempDir.h"
 #include "ToolRunner.h"
 
+using tavrintest::TempDir;
 namespace {
 
 using libtavrinfile::AdvFileBuilder;
@@ -52,11 +53,11 @@ class VerboseTest : public ::testing::Test {
  protected:
   void SetUp() override { SmallRecording::Write(WithDamagedSecondFrame(), source_); }
   ToolRunner::Output Tool(const std::vector<std::string>& arguments) {
-    return ToolRunner::Run(arguments, folder_.Path(""));
+    return ToolRunner::Run(arguments, folder_.Path().string());
   }
 
-  TempFolder folder_;
-  std::string source_ = folder_.Path("damaged.adv");
+  TempDir folder_;
+  std::string source_ = folder_.File("damaged.adv");
 };
 
 // --verbose adds the library's log to standard error, before or after the
@@ -69,8 +70,8 @@ TEST_F(VerboseTest, LogGoesToStandardErrorAndStandardOutputStaysTheSame) {
     // A line the library logs for this command; empty when it logs none.
     std::string logged;
   };
-  const std::string target = folder_.Path("out.ser");
-  const std::string missing = folder_.Path("no-such-folder/out.ser");
+  const std::string target = folder_.File("out.ser");
+  const std::string missing = folder_.File("no-such-folder/out.ser");
   const Case cases[] = {
       {"frame left out", {"export", source_, "--format", "ser", "-o", target, "--skip-damaged"}, 0,
        "  E export: Cannot read frame 2: Invalid frame data"},
