@@ -28,6 +28,7 @@
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
 #include "FileAccess.h"
+#include "FramePipeline.h"
 #include "IUserPrompt.h"
 #include "ProfileSettings.h"
 
@@ -344,6 +345,14 @@ void CDlgExportVideoFile::StartExport() {
     return;
   }
   if (FormatText() != kMp4) strategy_->SetPixelMapping(mapOffset_, mapGain_);
+  // ADV, SER and FITS take the frames as read (or mapped): they need nothing
+  // of the player, so their frames are decoded ahead on worker threads, as
+  // the tool does. AVI and MP4 render each frame as the player shows it,
+  // markers following the reader's current frame, so they read on this thread.
+  const QString format = FormatText();
+  if (format == kAdv || format == kSer || format == kFits) {
+    strategy_->SetReadAheadWorkers(libtavrinfile::FramePipeline::DefaultWorkerCount());
+  }
 
   const int32_t started = strategy_->Start(reader_, sourceAccess_, Encoded(sourcePath_), Encoded(target), first, last,
                                            &preprocessor_, timeScale);

@@ -1,6 +1,8 @@
 // The export strategies reading their frames ahead on worker threads, and
 // leaving out unreadable frames.
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,29 @@ TEST_F(ExportReadAheadTest, UnreadableFramesAreLeftOutOnRequest) {
     const int written[] = {1, 2, 4, 5, 6};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(SerFrame(ser, i), FramePixels(kW, kH, written[i])) << i;
   }
+}
+
+// The workers open the recording again by its path. When another recording
+// has been written at that path since it was opened (an overwritten or
+// renamed-over file), they would decode that one: the export then reads the
+// open recording directly and writes its frames.
+TEST_F(ExportReadAheadTest, RecordingReplacedAtItsPathIsReadDirectly) {
+  Source source;
+  ASSERT_TRUE(source.Open(RecordingSpec(kW, kH, 5), dir_.File("night.adv")));
+  AdvFileSpec other = RecordingSpec(kW, kH, 5);
+  std::reverse(other.frames.begin(), other.frames.end());
+  const std::string replacement = dir_.File("other.adv");
+  ASSERT_TRUE(AdvFileBuilder::Build(other).WriteTo(replacement));
+  ASSERT_EQ(std::rename(replacement.c_str(), source.path.c_str()), 0);
+
+  const std::string target = dir_.File("night.ser");
+  AdvExportStrategySer strategy;
+  strategy.SetIdentityPixelMapping();
+  strategy.SetReadAheadWorkers(2);
+  ASSERT_EQ(ExportRange(strategy, source, target, 1, 5), AdvExportStrategy::kRangeComplete);
+  const std::vector<uint8_t> ser = ReadFileBytes(target);
+  ASSERT_EQ(ser.size(), kSerHeader + 5 * kW * kH * 2 + 5 * 8);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(SerFrame(ser, i), FramePixels(kW, kH, static_cast<int>(i))) << i;
 }
 
 // A write failure is no unreadable frame: SkipFrame leaves it alone.

@@ -1,25 +1,7 @@
 #include "PlaybackReadAhead.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-
 #include "AdvFile.h"
 #include "FileAccess.h"
-
-namespace {
-
-// The workers open the file again by its path; that path must still name
-// the file the document has open, not one written there since.
-bool PathNamesOpenFile(const FileAccess& access, const std::string& path) {
-  if (access.handle() == nullptr) return false;
-  struct stat open;
-  struct stat named;
-  if (::fstat(::fileno(access.handle()), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
-  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-}  // namespace
 
 bool PlaybackReadAhead::Start(const Recording& recording, int32_t first) {
   Stop();
@@ -30,7 +12,8 @@ bool PlaybackReadAhead::Start(const Recording& recording, int32_t first) {
     return false;
   }
   const std::string& path = recording.access->readPath();
-  if (!PathNamesOpenFile(*recording.access, path)) {
+  // The workers open the file again by its path.
+  if (!recording.access->IsOpenAt(path)) {
     error_ = "The recording is no longer at " + path;
     openFailed_ = true;
     return false;

@@ -187,6 +187,14 @@ bool FileAccess::SameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool FileAccess::IsOpenAt(const std::string& path) const {
+  if (file_ == nullptr) return false;
+  struct stat open;
+  struct stat named;
+  if (::fstat(::fileno(file_), &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 int64_t FileAccess::Tell() const {
   if (file_ == nullptr) return 0;
   return std::max<int64_t>(TellFile(file_), 0);

@@ -82,6 +82,10 @@ class FileAccess {
 
   // True when both paths name the same existing file, links resolved.
   static bool SameFile(const std::string& a, const std::string& b);
+  // True when `path` still names the file this access has open, and not one
+  // written at that path since: what anything that opens the recording again
+  // by its path must know first.
+  bool IsOpenAt(const std::string& path) const;
 
   std::FILE* handle() const { return file_; }
 

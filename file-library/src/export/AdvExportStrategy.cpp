@@ -176,10 +176,18 @@ int32_t AdvExportStrategy::OpenFrameSource() {
     frameSource_ = std::make_unique<ReaderFrameSource>(*reader_, *sourceAccess_);
     return kSuccess;
   }
+  // The workers open the recording again by its path. When that path no
+  // longer names the open file (moved, or replaced by another recording),
+  // they would read something else: the frames are then read directly.
+  const std::string& path = reader_->source() != nullptr ? reader_->source()->readPath() : sourcePath_;
+  if (!sourceAccess_->IsOpenAt(path)) {
+    const std::string note = "W export: " + path + " no longer names the open recording; reading it directly";
+    libtavrinbase::Log(note.c_str());
+    frameSource_ = std::make_unique<ReaderFrameSource>(*reader_, *sourceAccess_);
+    return kSuccess;
+  }
   std::string error;
-  frameSource_ = PipelineFrameSource::Open(*reader_, reader_->source() != nullptr ? reader_->source()->readPath()
-                                                                                   : sourcePath_,
-                                           firstFrame_, lastFrame_, readAheadWorkers_, error);
+  frameSource_ = PipelineFrameSource::Open(*reader_, path, firstFrame_, lastFrame_, readAheadWorkers_, error);
   if (!frameSource_) return Fail(kAccessDenied, error);
   return kSuccess;
 }
