@@ -188,8 +188,8 @@ bool AviWriter::WriteFrameData(const void* data, uint32_t /*size*/, uint64_t /*t
   const uint64_t frames = chunkOffsets_.size() + 1;
   if (FileSize(Width(), Height(), frames) > maximumFileSize_) {
     // Finish the file with the frames that fit, then report why the export
-    // stops here.
-    WriteTrailer();
+    // stops here; a trailer that cannot be written is the worse news.
+    if (!WriteTrailer()) return false;
     SetError("The AVI file would pass its size limit of " + std::to_string(maximumFileSize_) + " bytes with frame " +
              std::to_string(frames) + "; it holds the first " + std::to_string(frames - 1) +
              " frames. Export fewer frames or choose another format");
