@@ -9,7 +9,8 @@ class FileAccess;
 
 // Reads the frames of a parsed file as a viewer would: both indexes just
 // outside the main index, then every indexed frame in order, checking each
-// result with AdvInvariants. Decoded pixels are budgeted per input so that a
+// result with AdvInvariants; then as the read-ahead does, two at a time,
+// checking that a pair reads as two single reads. Decoded pixels are budgeted per input so that a
 // file indexing one large frame many times does not stall the fuzzer.
 class FrameSweep {
  public:
@@ -30,4 +31,8 @@ class FrameSweep {
   // Reads and checks the frames; `visit` (optional) sees each indexed one.
   static void Run(AdvFile& file, FileAccess& access, const FrameVisitor& visit = {},
                   const Budget& budget = kReading);
+
+ private:
+  // Reads pairs of frames while `pixels` of decoding remain.
+  static void CheckPairs(AdvFile& file, FileAccess& access, uint64_t pixels);
 };

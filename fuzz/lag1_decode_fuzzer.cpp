@@ -2,7 +2,8 @@
 // decoding into a grid named by the first two bytes. Whatever the payload,
 // the decoder stays inside its buffers, leaves the words untouched when it
 // reports a malformed table, reproduces a raw payload, and decodes only
-// symbols that the payload's table lists.
+// symbols that the payload's table lists. Decoded side by side with another
+// payload, each gives what it gives alone.
 
 #include <bitset>
 #include <cstddef>
@@ -81,10 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     CheckWordsFromTable(payload.data(), words);
   }
-  // The same state decodes the same payload to the same words: nothing of
-  // the previous frame's model survives into the next.
+  // Side by side with another stream (the payload's first half, which
+  // decodes to other words or fails by itself), each decodes as it does
+  // alone; and the same state decodes the same payload to the same words:
+  // nothing of the previous frame's model survives into the next.
+  static std::vector<uint8_t> half;
+  static std::vector<uint16_t> halfWords;
+  static std::vector<uint16_t> halfAgain;
+  half.assign(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(payload.size() / 2));
+  halfWords.assign(words.size(), kUntouched);
+  const bool halfDecoded = decoder.DecodeFrame(half.data(), half.size(), halfWords.data());
   again.assign(words.size(), kUntouched);
-  FuzzCheck(decoder.DecodeFrame(payload.data(), payload.size(), again.data()), "a decodable payload stays so");
-  FuzzCheck(again == words, "decoding is deterministic");
+  halfAgain.assign(words.size(), kUntouched);
+  const auto pair =
+      decoder.DecodeFramePair(payload.data(), payload.size(), again.data(), half.data(), half.size(), halfAgain.data());
+  FuzzCheck(pair[0], "a decodable payload stays so beside another");
+  FuzzCheck(again == words, "decoding beside another stream gives the same words");
+  FuzzCheck(pair[1] == halfDecoded, "the other stream's result is its own");
+  FuzzCheck(halfAgain == halfWords, "the other stream's words are its own");
   return 0;
 }

@@ -214,7 +214,7 @@ TEST_F(FramePipelineTest, CancelStopsMidwayAndDestructionJoinsTheWorkers) {
 TEST_F(FramePipelineTest, ShortAndEmptyRanges) {
   OpenRecording(Recording(Encoding::kRaw16, 2));
   FramePipeline::Delivery delivery;
-  // Fewer frames than workers: one worker per frame, every frame once.
+  // Fewer frames than workers: no more workers than frames, every frame once.
   std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 2, 8);
   ASSERT_NE(pipeline, nullptr);
   EXPECT_EQ(pipeline->WorkerCount(), 2u);

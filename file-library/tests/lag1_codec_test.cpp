@@ -606,5 +606,91 @@ TEST(Lag1Decode, RandomPayloadsDecodeOnlyThroughAValidTable) {
   }
 }
 
+
+// ---- Two frames side by side -----------------------------------------------------
+
+// A pair decodes exactly as two single decodes: the same words (or the same
+// untouched buffer), the same results, whatever forms the two payloads have.
+// One state decodes every combination in turn, so that a model left over from
+// the last pair would show.
+TEST(Lag1DecodePair, GivesWhatTwoSingleDecodesGive) {
+  constexpr int32_t kW = 64;
+  constexpr int32_t kH = 48;
+  constexpr size_t kCount = size_t{kW} * kH;
+  const Bytes starField = Encode(StarLikeFrame(kW, kH, 31, 14), kW, kH);
+  const Bytes longTail = Encode(LongTail(kCount, 32), kW, kH);
+  ASSERT_FALSE(HasRawMarker(starField));
+  ASSERT_FALSE(HasRawMarker(longTail));
+  Bytes garbageAfterTable = MakeTable({10, 20, 30, 40, 50}, {kTotal - 7, 3, 2, 1, 1});
+  for (int i = 0; i < 30; ++i) garbageAfterTable.push_back(static_cast<uint8_t>(37 * i + 11));
+  const struct {
+    const char* name;
+    Bytes payload;
+  } kinds[] = {
+      {"star field", starField},
+      {"long tail", longTail},
+      {"raw", Encode(Noise(kCount, 33), kW, kH)},
+      {"constant", Encode(Words(kCount, 4321), kW, kH)},
+      {"cut short", Bytes(starField.begin(), starField.begin() + static_cast<ptrdiff_t>(starField.size() / 2))},
+      {"garbage after a table", garbageAfterTable},
+      {"malformed table", MakeTable({1, 2}, {524288, 524287})},
+      {"empty", Bytes{}},
+  };
+  // Exact-size heap copies: a read past either payload shows under the
+  // address sanitizer.
+  auto exactCopy = [](const Bytes& payload) {
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[std::max<size_t>(payload.size(), 1)]);
+    std::copy(payload.begin(), payload.end(), copy.get());
+    return copy;
+  };
+
+  auto pairState = MakeState(kW, kH);
+  auto singleState = MakeState(kW, kH);
+  for (const auto& a : kinds) {
+    for (const auto& b : kinds) {
+      SCOPED_TRACE(std::string(a.name) + " with " + b.name);
+      Words expectedA(kCount, 0xABCD);
+      Words expectedB(kCount, 0xABCD);
+      const auto copyA = exactCopy(a.payload);
+      const auto copyB = exactCopy(b.payload);
+      const bool okA = singleState->DecodeFrame(copyA.get(), a.payload.size(), expectedA.data());
+      const bool okB = singleState->DecodeFrame(copyB.get(), b.payload.size(), expectedB.data());
+
+      Words wordsA(kCount, 0xABCD);
+      Words wordsB(kCount, 0xABCD);
+      const std::array<bool, 2> ok = pairState->DecodeFramePair(copyA.get(), a.payload.size(), wordsA.data(),
+                                                                copyB.get(), b.payload.size(), wordsB.data());
+      EXPECT_EQ(ok[0], okA);
+      EXPECT_EQ(ok[1], okB);
+      EXPECT_EQ(wordsA, expectedA);
+      EXPECT_EQ(wordsB, expectedB);
+    }
+  }
+}
+
+// Two coded streams of very different lengths and speeds of renormalisation:
+// a dominant-symbol frame runs out of bytes long before a noisy one.
+TEST(Lag1DecodePair, StreamsOfDifferentLengthsStayApart) {
+  constexpr int32_t kW = 640;
+  constexpr int32_t kH = 480;
+  const Words skewed = RareOnTop(size_t{kW} * kH, 50, 34);
+  const Words stars = StarLikeFrame(kW, kH, 35);
+  const Bytes skewedPayload = Encode(skewed, kW, kH);
+  const Bytes starsPayload = Encode(stars, kW, kH);
+  ASSERT_LT(4 * skewedPayload.size(), starsPayload.size());
+  auto state = MakeState(kW, kH);
+  Words first(skewed.size());
+  Words second(stars.size());
+  for (int order = 0; order < 2; ++order) {
+    const Bytes& payloadA = order == 0 ? skewedPayload : starsPayload;
+    const Bytes& payloadB = order == 0 ? starsPayload : skewedPayload;
+    const std::array<bool, 2> ok = state->DecodeFramePair(payloadA.data(), payloadA.size(), first.data(),
+                                                          payloadB.data(), payloadB.size(), second.data());
+    ASSERT_TRUE(ok[0] && ok[1]);
+    EXPECT_EQ(first, order == 0 ? skewed : stars);
+    EXPECT_EQ(second, order == 0 ? stars : skewed);
+  }
+}
+
 }  // namespace
 }  // namespace libtavrinfile

@@ -401,20 +401,62 @@ AdvResult AdvFile::ReadIndexTable(FileAccess& access) {
 // ---------------------------------------------------------------------------
 // Frames
 
+namespace {
+
+// Runs one step of a frame read, turning a failed allocation into its code.
+template <typename Step>
+AdvResult Guarded(const Step& step) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+    return AdvResult::kOutOfMemory;
+  } catch (const std::length_error&) {
+    return AdvResult::kOutOfMemory;
+  }
+}
+
+}  // namespace
+
 AdvResult AdvFile::ReadFrame(FileAccess& access, int32_t frameIndex) {
   // The pixel buffer of the frame being replaced is handed to the new frame:
   // same-sized frames then need no fresh allocation.
   std::vector<uint16_t> recycledPixels;
   if (currentFrame_) recycledPixels.swap(currentFrame_->pixels);
   currentFrame_.reset();
-  try {
+  return Guarded([&] {
     currentFrame_ = std::make_unique<AdvFrame>(frameIndex);
     return ParseFrame(access, *currentFrame_, recycledPixels);
-  } catch (const std::bad_alloc&) {
-    return AdvResult::kOutOfMemory;
-  } catch (const std::length_error&) {
-    return AdvResult::kOutOfMemory;
+  });
+}
+
+std::array<AdvResult, 2> AdvFile::ReadFramePair(FileAccess& access, std::array<int32_t, 2> frameIndexes,
+                                                std::array<std::unique_ptr<AdvFrame>, 2>& frames) {
+  std::array<AdvResult, 2> results;
+  std::array<PendingImage, 2> images;
+  std::array<AdvResult, 2> statusResults;
+  for (size_t i = 0; i < 2; ++i) {
+    std::vector<uint16_t> recycledPixels;
+    if (frames[i]) recycledPixels.swap(frames[i]->pixels);
+    frames[i].reset();
+    results[i] = Guarded([&] {
+      frames[i] = std::make_unique<AdvFrame>(frameIndexes[i]);
+      return ReadRecord(access, *frames[i], recycledPixels, i, images[i], statusResults[i]);
+    });
   }
+  if (results[0].ok() && results[1].ok() && images[0].DecodesAsPairWith(images[1])) {
+    const std::array<AdvResult, 2> decoded = DecodeLagarith16Pair(images, *frames[0], *frames[1]);
+    for (size_t i = 0; i < 2; ++i) results[i] = FinishImage(*frames[i], decoded[i], statusResults[i]);
+    return results;
+  }
+  for (size_t i = 0; i < 2; ++i) {
+    if (!results[i].ok()) continue;
+    AdvFrame& frame = *frames[i];
+    const PendingImage& image = images[i];
+    const AdvResult built =
+        Guarded([&] { return BuildImage(*image.layout, image.data, image.bytes, frame.pixels, image.pixelsZeroed); });
+    results[i] = FinishImage(frame, built, statusResults[i]);
+  }
+  return results;
 }
 
 std::unique_ptr<AdvFile> AdvFile::CopyForReading(FileAccess& access) const {
@@ -451,17 +493,43 @@ uint32_t AdvFile::LagarithWordsPerRow(const AdvLayout& layout) const {
   return layout.dataBits == 8 ? width_ / 2 : width_;
 }
 
-uint8_t* AdvFile::RecordBuffer(uint64_t size) {
-  if (size > recordBufferSize_) {
-    recordBuffer_.reset();
-    recordBufferSize_ = 0;
-    recordBuffer_.reset(new uint8_t[size]);
-    recordBufferSize_ = size;
+uint8_t* AdvFile::RecordBuffer(size_t which, uint64_t size) {
+  std::unique_ptr<uint8_t[]>& buffer = recordBuffers_[which];
+  uint64_t& capacity = recordBufferSizes_[which];
+  if (size > capacity) {
+    buffer.reset();
+    capacity = 0;
+    buffer.reset(new uint8_t[size]);
+    capacity = size;
   }
-  return recordBuffer_.get();
+  return buffer.get();
+}
+
+bool AdvFile::PendingImage::DecodesAsPairWith(const PendingImage& other) const {
+  return direct && other.direct && layout->lagarith16 && other.layout->lagarith16;
 }
 
 AdvResult AdvFile::ParseFrame(FileAccess& access, AdvFrame& frame, std::vector<uint16_t>& recycledPixels) {
+  PendingImage image;
+  AdvResult statusResult;
+  if (AdvResult result = ReadRecord(access, frame, recycledPixels, 0, image, statusResult); !result.ok()) {
+    return result;
+  }
+  const AdvResult built = BuildImage(*image.layout, image.data, image.bytes, frame.pixels, image.pixelsZeroed);
+  return FinishImage(frame, built, statusResult);
+}
+
+AdvResult AdvFile::FinishImage(AdvFrame& frame, AdvResult built, AdvResult statusResult) {
+  if (!built.ok()) {
+    // A rejected image must not show the previous frame's pixels.
+    std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t{0});
+    return built;
+  }
+  return statusResult;
+}
+
+AdvResult AdvFile::ReadRecord(FileAccess& access, AdvFrame& frame, std::vector<uint16_t>& recycledPixels,
+                              size_t bufferIndex, PendingImage& image, AdvResult& statusResult) {
   access.clearFailed();
   if (frame.frameIndex < 0 || static_cast<size_t>(frame.frameIndex) >= mainIndex_.size()) {
     return AdvResult::kFrameIndexOutOfRange;
@@ -495,30 +563,30 @@ AdvResult AdvFile::ParseFrame(FileAccess& access, AdvFrame& frame, std::vector<u
   if (bodyBytes > left) return AdvResult::kUnexpectedEndOfFile;
 
   // One read for the pixel data and the fixed fields behind it.
-  uint8_t* body = RecordBuffer(bodyBytes);
+  uint8_t* body = RecordBuffer(bufferIndex, bodyBytes);
   if (!access.Read(body, bodyBytes)) return AdvResult::kUnexpectedEndOfFile;
 
-  bool pixelsZeroed = false;
+  image.pixelsZeroed = false;
   recycledPixels.swap(frame.pixels);
   if (frame.pixels.capacity() < pixelCount) {
     frame.pixels = std::vector<uint16_t>();
     frame.pixels.resize(pixelCount);
-    pixelsZeroed = true;
+    image.pixelsZeroed = true;
   } else {
     frame.pixels.resize(pixelCount);
   }
-  if (AdvResult result = BuildImage(layout, body, pixelBytes, frame.pixels, pixelsZeroed); !result.ok()) {
-    // A rejected image must not show the previous frame's pixels.
-    std::fill(frame.pixels.begin(), frame.pixels.end(), uint16_t{0});
-    return result;
-  }
+  image.layout = &layout;
+  image.data = body;
+  image.bytes = pixelBytes;
+  image.direct = layout.dataBits != 8 && IsFullFrame(layout, width_, height_);
 
   const uint8_t* trailer = body + pixelBytes;
   frame.frameValue = LoadUInt32(trailer);
   frame.midTimestamp = LoadInt64(trailer + 4);
   frame.exposure = LoadUInt32(trailer + 12);
   const uint8_t statusCount = trailer[16];
-  return ReadStatusEntries(access, statusTags_, statusCount, frame.statusEntries);
+  statusResult = ReadStatusEntries(access, statusTags_, statusCount, frame.statusEntries);
+  return AdvResult::kSuccess;
 }
 
 AdvResult AdvFile::BuildImage(const AdvLayout& layout, const uint8_t* pixelData, uint64_t pixelBytes,
@@ -546,18 +614,36 @@ AdvResult AdvFile::BuildImage(const AdvLayout& layout, const uint8_t* pixelData,
   return AdvResult::kSuccess;
 }
 
+bool AdvFile::PrepareDecoder(int32_t gridWidth, int32_t gridRows) {
+  // The tables are large; a state for the same grid is reused as it is.
+  if (!decoder_ || decoder_->wordsPerRow() != gridWidth || decoder_->rows() != gridRows) {
+    decoder_.reset();
+    decoder_ = libtavrinfile::Lag1Compressor::Create(gridWidth, gridRows);
+  }
+  return decoder_ != nullptr;
+}
+
+std::array<AdvResult, 2> AdvFile::DecodeLagarith16Pair(const std::array<PendingImage, 2>& images, AdvFrame& first,
+                                                      AdvFrame& second) {
+  // Both images are full 16-bit frames: the grid is the image, and each
+  // decodes straight into its frame.
+  if (!PrepareDecoder(static_cast<int32_t>(width_), static_cast<int32_t>(height_))) {
+    return {AdvResult::kOutOfMemory, AdvResult::kOutOfMemory};
+  }
+  const std::array<bool, 2> decoded =
+      decoder_->DecodeFramePair(images[0].data, static_cast<size_t>(images[0].bytes), first.pixels.data(),
+                                images[1].data, static_cast<size_t>(images[1].bytes), second.pixels.data());
+  return {decoded[0] ? AdvResult::kSuccess : AdvResult::kInvalidFrameData,
+          decoded[1] ? AdvResult::kSuccess : AdvResult::kInvalidFrameData};
+}
+
 AdvResult AdvFile::DecodeLagarith16(const AdvLayout& layout, const uint8_t* payload, uint64_t payloadBytes,
                                     std::vector<uint16_t>& pixels, bool pixelsZeroed) {
   const bool byteSamples = layout.dataBits == 8;
   // The image size limit keeps both sides of the grid within int32.
   const int32_t gridWidth = static_cast<int32_t>(LagarithWordsPerRow(layout));
   const int32_t gridRows = static_cast<int32_t>(height_);
-  // The tables are large; a state for the same grid is reused as it is.
-  if (!decoder_ || decoder_->wordsPerRow() != gridWidth || decoder_->rows() != gridRows) {
-    decoder_.reset();
-    decoder_ = libtavrinfile::Lag1Compressor::Create(gridWidth, gridRows);
-    if (!decoder_) return AdvResult::kOutOfMemory;
-  }
+  if (!PrepareDecoder(gridWidth, gridRows)) return AdvResult::kOutOfMemory;
   const size_t wordCount = decoder_->wordCount();
 
   // A full-frame 16-bit layout decodes straight into the image.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -78,6 +79,13 @@ class AdvFile {
   // Reads frame `frameIndex` (0-based) of the main stream into a new current
   // frame, which stays current even when the read fails.
   AdvResult ReadFrame(FileAccess& access, int32_t frameIndex);
+  // Reads two frames of the main stream (0-based indexes) into `frames`, with
+  // the results two ReadFrame calls would give, one per frame. A frame
+  // already in place lends its pixel buffer, as RecycleFrame does. Two
+  // Lagarith16 images decode side by side on this thread, in about two
+  // thirds of the time of two reads. The current frame is left alone.
+  std::array<AdvResult, 2> ReadFramePair(FileAccess& access, std::array<int32_t, 2> frameIndexes,
+                                         std::array<std::unique_ptr<AdvFrame>, 2>& frames);
 
   // A reader of the same file for another thread: the parsed header, layouts,
   // tags and both indexes copied (a rebuilt index included, which exists only
@@ -157,13 +165,36 @@ class AdvFile {
   AdvResult ReadStatusSection(FileAccess& access);
   AdvResult ReadSystemMetadata(FileAccess& access);
   AdvResult ReadIndexTable(FileAccess& access);
+  // A frame record read but for its image, whose stored data waits in a
+  // record buffer.
+  struct PendingImage {
+    const AdvLayout* layout = nullptr;
+    const uint8_t* data = nullptr;
+    uint64_t bytes = 0;
+    bool pixelsZeroed = false;
+    bool direct = false;  // a full-frame 16-bit layout: decodes into the image
+    bool DecodesAsPairWith(const PendingImage& other) const;
+  };
   AdvResult ParseFrame(FileAccess& access, AdvFrame& frame, std::vector<uint16_t>& recycledPixels);
+  // Reads the record of frame.frameIndex into record buffer `bufferIndex`
+  // (0 or 1) and sizes the image; the status values' result goes to
+  // `statusResult`, the image is left pending. A failure here leaves no
+  // image to build.
+  AdvResult ReadRecord(FileAccess& access, AdvFrame& frame, std::vector<uint16_t>& recycledPixels,
+                       size_t bufferIndex, PendingImage& image, AdvResult& statusResult);
+  // The frame's result once its image is built: a rejected image is cleared
+  // and its code wins over that of the status values.
+  static AdvResult FinishImage(AdvFrame& frame, AdvResult built, AdvResult statusResult);
   AdvResult BuildImage(const AdvLayout& layout, const uint8_t* pixelData, uint64_t pixelBytes,
                        std::vector<uint16_t>& pixels, bool pixelsZeroed);
   AdvResult DecodeLagarith16(const AdvLayout& layout, const uint8_t* payload, uint64_t payloadBytes,
                              std::vector<uint16_t>& pixels, bool pixelsZeroed);
+  std::array<AdvResult, 2> DecodeLagarith16Pair(const std::array<PendingImage, 2>& images, AdvFrame& first,
+                                                AdvFrame& second);
+  // False when the decoder state for the grid cannot be made.
+  bool PrepareDecoder(int32_t gridWidth, int32_t gridRows);
   uint32_t LagarithWordsPerRow(const AdvLayout& layout) const;
-  uint8_t* RecordBuffer(uint64_t size);
+  uint8_t* RecordBuffer(size_t which, uint64_t size);
   // True when the record at `frameOffset` ends past the end of the file.
   bool RecordIsCutShort(FileAccess& access, int64_t frameOffset);
 
@@ -179,9 +210,10 @@ class AdvFile {
   std::unique_ptr<AdvFrame> currentFrame_;
   FileAccess* source_ = nullptr;  // not owned
   std::unique_ptr<libtavrinfile::Lag1Compressor> decoder_;
-  // Reused across frames: the stored record body and the decoded words.
-  std::unique_ptr<uint8_t[]> recordBuffer_;
-  uint64_t recordBufferSize_ = 0;
+  // Reused across frames: the stored record bodies (two for a pair) and the
+  // decoded words.
+  std::array<std::unique_ptr<uint8_t[]>, 2> recordBuffers_;
+  std::array<uint64_t, 2> recordBufferSizes_{};
   std::vector<uint16_t> wordBuffer_;
   std::FILE* recoveryTrace_ = stdout;
   std::unique_ptr<AdvWriter> writer_;  // between WriteHeader and WriteIndex

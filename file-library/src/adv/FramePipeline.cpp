@@ -72,13 +72,6 @@ void FramePipeline::Cancel() {
   }
 }
 
-FramePipeline::Slot* FramePipeline::FreeSlot() {
-  for (Slot& slot : slots_) {
-    if (slot.state == Slot::State::kFree) return &slot;
-  }
-  return nullptr;
-}
-
 FramePipeline::Slot* FramePipeline::SlotAt(uint32_t position) {
   for (Slot& slot : slots_) {
     if (slot.state != Slot::State::kFree && slot.position == position) return &slot;
@@ -93,43 +86,66 @@ void FramePipeline::FreeSlotAndNotify(Slot& slot) {
   workAvailable_.notify_one();
 }
 
+bool FramePipeline::ClaimFreeSlots(Claim& claim) {
+  // Two frames at a time, which decode side by side; the last frame alone.
+  const uint32_t wanted = std::min(kFramesPerRead, count_ - claimed_);
+  uint32_t found = 0;
+  for (Slot& slot : slots_) {
+    if (slot.state != Slot::State::kFree) continue;
+    claim.taken[found++] = &slot;
+    if (found == wanted) break;
+  }
+  if (found < wanted) return false;
+  claim.count = wanted;
+  for (uint32_t i = 0; i < wanted; ++i) {
+    Slot& slot = *claim.taken[i];
+    slot.state = Slot::State::kReading;
+    slot.position = claimed_++;
+    if (!spares_.empty()) {
+      claim.frames[i] = std::move(spares_.back());
+      spares_.pop_back();
+    }
+  }
+  framesRead_ += wanted;
+  return true;
+}
+
 void FramePipeline::Run(Worker& worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    Slot* slot = nullptr;
-    workAvailable_.wait(lock, [this, &slot] {
-      if (cancelled_ || claimed_ >= count_) return true;
-      slot = FreeSlot();
-      return slot != nullptr;
-    });
-    if (cancelled_ || claimed_ >= count_) return;
-    const uint32_t position = claimed_++;
-    slot->state = Slot::State::kReading;
-    slot->position = position;
-    std::unique_ptr<AdvFrame> spare;
-    if (!spares_.empty()) {
-      spare = std::move(spares_.back());
-      spares_.pop_back();
-    }
-    ++framesRead_;
+    Claim claim;
+    workAvailable_.wait(lock, [this, &claim] { return cancelled_ || claimed_ >= count_ || ClaimFreeSlots(claim); });
+    if (claim.count == 0) return;
+    std::array<AdvResult, kFramesPerRead> results;
     lock.unlock();
 
-    if (spare) worker.reader->RecycleFrame(std::move(spare));
-    const AdvResult result = worker.reader->ReadFrame(*worker.access, static_cast<int32_t>(firstIndex_ + position));
-    std::unique_ptr<AdvFrame> frame = worker.reader->TakeCurrentFrame();
+    if (claim.count == kFramesPerRead) {
+      const std::array<int32_t, kFramesPerRead> indexes = {
+          static_cast<int32_t>(firstIndex_ + claim.taken[0]->position),
+          static_cast<int32_t>(firstIndex_ + claim.taken[1]->position)};
+      results = worker.reader->ReadFramePair(*worker.access, indexes, claim.frames);
+    } else {
+      if (claim.frames[0]) worker.reader->RecycleFrame(std::move(claim.frames[0]));
+      results[0] = worker.reader->ReadFrame(*worker.access,
+                                            static_cast<int32_t>(firstIndex_ + claim.taken[0]->position));
+      claim.frames[0] = worker.reader->TakeCurrentFrame();
+    }
 
     lock.lock();
-    // The slot stays this worker's while it reads: only a ready or handed
-    // out slot is freed by the consumer.
-    slot->result = result;
-    slot->frame = std::move(frame);
-    if (position < delivered_) {
-      // Passed over while it was being read.
-      FreeSlotAndNotify(*slot);
-      continue;
+    for (uint32_t i = 0; i < claim.count; ++i) {
+      // The slot stays this worker's while it reads: only a ready or handed
+      // out slot is freed by the consumer.
+      Slot& slot = *claim.taken[i];
+      slot.result = results[i];
+      slot.frame = std::move(claim.frames[i]);
+      if (slot.position < delivered_) {
+        // Passed over while it was being read.
+        FreeSlotAndNotify(slot);
+        continue;
+      }
+      slot.state = Slot::State::kReady;
+      if (slot.position == delivered_) frameReady_.notify_one();
     }
-    slot->state = Slot::State::kReady;
-    if (position == delivered_) frameReady_.notify_one();
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,9 @@ namespace libtavrinfile {
 // Reads and decodes a range of frames ahead on a small pool of worker
 // threads and hands them out strictly in order. A compressed frame decodes
 // on one core only (the range coder is serial), but frames are independent,
-// so several frames in flight use every core.
+// so several frames in flight use every core; and each worker reads two
+// consecutive frames at a time, whose range coders share its core (see
+// AdvFile::ReadFramePair). The last frame of the range is read alone.
 //
 // Each worker has its own file handle on the recording and its own reader
 // (a copy of the source's parsed header and index, so a rebuilt index works
@@ -29,6 +32,8 @@ namespace libtavrinfile {
 //
 // Memory: at most Capacity() = workers x kFramesPerWorker decoded frames
 // exist at once, the one handed out included; their buffers are recycled.
+// A worker waits for two free slots, so with three per worker it reads the
+// next pair while the consumer still holds a frame of the last one.
 // A consumer that falls behind passes over frames with NextFrom instead of
 // starting again, and takes a frame without copying it with ExchangeFrame.
 //
@@ -41,7 +46,9 @@ namespace libtavrinfile {
 // ExchangeFrame, FramesRead, Cancel and the destructor.
 class FramePipeline {
  public:
-  static constexpr uint32_t kFramesPerWorker = 2;
+  static constexpr uint32_t kFramesPerWorker = 3;
+  // Frames a worker reads at a time.
+  static constexpr uint32_t kFramesPerRead = 2;
 
   struct Delivery {
     int32_t frameIndex = 0;  // counted from 0
@@ -97,6 +104,13 @@ class FramePipeline {
     std::unique_ptr<AdvFile> reader;
     std::thread thread;
   };
+  struct Slot;
+  // The slots a worker took, with the spare frames whose buffers it reuses.
+  struct Claim {
+    uint32_t count = 0;
+    std::array<Slot*, kFramesPerRead> taken{};
+    std::array<std::unique_ptr<AdvFrame>, kFramesPerRead> frames;
+  };
   struct Slot {
     enum class State { kFree, kReading, kReady, kHandedOut };
     State state = State::kFree;
@@ -108,7 +122,9 @@ class FramePipeline {
   FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity);
   void Run(Worker& worker);
   // The following take mutex_ held.
-  Slot* FreeSlot();
+  // Takes the next positions into free slots: two, or the last one, or none
+  // (false) while too few slots are free.
+  bool ClaimFreeSlots(Claim& claim);
   Slot* SlotAt(uint32_t position);
   void FreeSlotAndNotify(Slot& slot);
   void ReleaseHandedOut();

@@ -42,11 +42,39 @@ bool IsRawPayload(const uint8_t* payload, size_t length) {
   return std::all_of(payload, payload + kRawMarkerSize, [](uint8_t b) { return b == 0; });
 }
 
+// How far a payload gets before the range coder.
+enum class Preparation {
+  kFinished,   // raw or constant: the words are written
+  kMalformed,  // a bad frequency table: nothing is written
+  kCoded,      // the model is read, the coded bytes start at `codedStart`
+};
+
+Preparation PrepareDecode(const uint8_t* payload, size_t length, uint16_t* words, size_t count,
+                          lag1::DecodingModel& model, size_t& codedStart) {
+  if (IsRawPayload(payload, length)) {
+    // A short raw payload supplies only the whole words it holds.
+    const size_t held = std::min(count, (length - kRawMarkerSize) / 2);
+    LoadLittleEndianWords(words, payload + kRawMarkerSize, held);
+    std::fill(words + held, words + count, uint16_t{0});
+    return Preparation::kFinished;
+  }
+  const int64_t tableLength = lag1::ReadTable(payload, length, model);
+  if (tableLength < 0) return Preparation::kMalformed;
+  if (model.symbolCount == 1) {
+    std::fill_n(words, count, model.symbols[0]);
+    return Preparation::kFinished;
+  }
+  codedStart = static_cast<size_t>(tableLength);
+  return Preparation::kCoded;
+}
+
 }  // namespace
 
 struct Lag1Compressor::Tables {
   std::unique_ptr<lag1::ProbabilityCoder> encoding;
   std::unique_ptr<lag1::DecodingModel> decoding;
+  // Made by the first DecodeFramePair: the model of its second payload.
+  std::unique_ptr<lag1::DecodingModel> secondDecoding;
   // Reserved by the first EncodeFrame only: states made for decoding never
   // need it.
   std::unique_ptr<uint8_t[]> payload;
@@ -76,24 +104,40 @@ size_t Lag1Compressor::wordCount() const { return static_cast<size_t>(wordsPerRo
 
 bool Lag1Compressor::DecodeFrame(const uint8_t* payload, size_t length, uint16_t* words) {
   const size_t count = wordCount();
-  if (IsRawPayload(payload, length)) {
-    // A short raw payload supplies only the whole words it holds.
-    const size_t held = std::min(count, (length - kRawMarkerSize) / 2);
-    LoadLittleEndianWords(words, payload + kRawMarkerSize, held);
-    std::fill(words + held, words + count, uint16_t{0});
-    return true;
-  }
-
   lag1::DecodingModel& model = *tables_->decoding;
-  const int64_t tableLength = lag1::ReadTable(payload, length, model);
-  if (tableLength < 0) return false;
-  if (model.symbolCount == 1) {
-    std::fill_n(words, count, model.symbols[0]);
-    return true;
+  size_t codedStart = 0;
+  const Preparation preparation = PrepareDecode(payload, length, words, count, model, codedStart);
+  if (preparation == Preparation::kCoded) {
+    lag1::RangeDecode(payload + codedStart, length - codedStart, words, count, model);
   }
-  const auto coded = static_cast<size_t>(tableLength);
-  lag1::RangeDecode(payload + coded, length - coded, words, count, model);
-  return true;
+  return preparation != Preparation::kMalformed;
+}
+
+std::array<bool, 2> Lag1Compressor::DecodeFramePair(const uint8_t* payloadA, size_t lengthA, uint16_t* wordsA,
+                                                    const uint8_t* payloadB, size_t lengthB, uint16_t* wordsB) {
+  if (!tables_->secondDecoding) {
+    tables_->secondDecoding.reset(new (std::nothrow) lag1::DecodingModel);
+    // Without room for a second model the frames decode one after the other.
+    if (!tables_->secondDecoding) {
+      return {DecodeFrame(payloadA, lengthA, wordsA), DecodeFrame(payloadB, lengthB, wordsB)};
+    }
+  }
+  const size_t count = wordCount();
+  lag1::DecodingModel& modelA = *tables_->decoding;
+  lag1::DecodingModel& modelB = *tables_->secondDecoding;
+  size_t startA = 0;
+  size_t startB = 0;
+  const Preparation a = PrepareDecode(payloadA, lengthA, wordsA, count, modelA, startA);
+  const Preparation b = PrepareDecode(payloadB, lengthB, wordsB, count, modelB, startB);
+  if (a == Preparation::kCoded && b == Preparation::kCoded) {
+    lag1::RangeDecodePair(payloadA + startA, lengthA - startA, wordsA, modelA, payloadB + startB, lengthB - startB,
+                          wordsB, modelB, count);
+  } else if (a == Preparation::kCoded) {
+    lag1::RangeDecode(payloadA + startA, lengthA - startA, wordsA, count, modelA);
+  } else if (b == Preparation::kCoded) {
+    lag1::RangeDecode(payloadB + startB, lengthB - startB, wordsB, count, modelB);
+  }
+  return {a != Preparation::kMalformed, b != Preparation::kMalformed};
 }
 
 std::span<const uint8_t> Lag1Compressor::EncodeFrame(const uint16_t* words) {

@@ -180,7 +180,7 @@ DecodedSymbol SearchSymbol(const DecodingModel& model, uint32_t code, uint32_t r
 
 // Most codes fall in the symbol at the start of their lookup bucket, most of
 // the rest in the one at the start of the next bucket.
-inline DecodedSymbol DecodeSymbol(const DecodingModel& model, uint32_t code, uint32_t rangeUnit) {
+[[gnu::always_inline]] inline DecodedSymbol DecodeSymbol(const DecodingModel& model, uint32_t code, uint32_t rangeUnit) {
   DecodedSymbol decoded;
   const uint64_t position = LookupPosition(code, rangeUnit);
   if (position < DecodingModel::kLookupSize) [[likely]] {
@@ -189,6 +189,41 @@ inline DecodedSymbol DecodeSymbol(const DecodingModel& model, uint32_t code, uin
   }
   return SearchSymbol(model, code, rangeUnit);
 }
+
+// One coded stream being decoded: the code register, the range before
+// renormalisation and the read position.
+class DecoderStream {
+ public:
+  DecoderStream(const uint8_t* coded, size_t length, const DecodingModel& model)
+      : coded_(coded), length_(length), model_(model), code_(PeekBigEndian32(coded, length, 0)) {}
+
+  // The two halves of a word, so that two streams' halves can be
+  // interleaved (both are forced inline: a call would put the registers of
+  // both streams in memory): shifting in the bytes the last word's range asks for, then
+  // finding the symbol.
+  [[gnu::always_inline]] inline void Renormalise() {
+    // Branch-free: shift in 0 to 3 bytes at once.
+    const unsigned bytes = RenormalisationBytes(range_);
+    const uint64_t window = (uint64_t{code_} << 32) | PeekBigEndian32(coded_, length_, position_);
+    code_ = static_cast<uint32_t>(window >> (32 - 8 * bytes));
+    position_ += bytes;
+  }
+
+  [[gnu::always_inline]] inline uint16_t DecodeWord() {
+    const DecodedSymbol decoded = DecodeSymbol(model_, code_, RangeUnitAfterRenormalisation(range_));
+    code_ = decoded.code;
+    range_ = decoded.range;
+    return decoded.symbol;
+  }
+
+ private:
+  const uint8_t* coded_;
+  size_t length_;
+  const DecodingModel& model_;
+  uint32_t code_;
+  size_t position_ = 4;
+  uint32_t range_ = kInitialRange;
+};
 
 }  // namespace
 
@@ -244,22 +279,27 @@ std::optional<size_t> RangeEncode(const uint16_t* words, size_t count, const Cod
 
 void RangeDecode(const uint8_t* coded, size_t length, uint16_t* words, size_t count, DecodingModel& model) {
   BuildLookup(model);
-  uint32_t code = PeekBigEndian32(coded, length, 0);
-  size_t position = 4;
-  // The range before renormalisation.
-  uint32_t range = kInitialRange;
-
+  DecoderStream stream(coded, length, model);
   for (size_t i = 0; i < count; ++i) {
-    // Branch-free renormalisation: shift in 0 to 3 bytes at once.
-    const unsigned bytes = RenormalisationBytes(range);
-    const uint64_t window = (uint64_t{code} << 32) | PeekBigEndian32(coded, length, position);
-    code = static_cast<uint32_t>(window >> (32 - 8 * bytes));
-    position += bytes;
+    stream.Renormalise();
+    words[i] = stream.DecodeWord();
+  }
+}
 
-    const DecodedSymbol decoded = DecodeSymbol(model, code, RangeUnitAfterRenormalisation(range));
-    words[i] = decoded.symbol;
-    code = decoded.code;
-    range = decoded.range;
+void RangeDecodePair(const uint8_t* codedA, size_t lengthA, uint16_t* wordsA, DecodingModel& modelA,
+                     const uint8_t* codedB, size_t lengthB, uint16_t* wordsB, DecodingModel& modelB, size_t count) {
+  BuildLookup(modelA);
+  BuildLookup(modelB);
+  DecoderStream a(codedA, lengthA, modelA);
+  DecoderStream b(codedB, lengthB, modelB);
+  // Each step of one stream waits on the previous one (lookup, multiply,
+  // lookup), which leaves most of the core idle; the other stream's step
+  // fills that time.
+  for (size_t i = 0; i < count; ++i) {
+    a.Renormalise();
+    b.Renormalise();
+    wordsA[i] = a.DecodeWord();
+    wordsB[i] = b.DecodeWord();
   }
 }
 

@@ -23,4 +23,11 @@ std::optional<size_t> RangeEncode(const uint16_t* words, size_t count, const Cod
 // corrupt stream yields wrong words but nothing worse.
 void RangeDecode(const uint8_t* coded, size_t length, uint16_t* words, size_t count, DecodingModel& model);
 
+// Two independent streams of `count` words each, decoded side by side on
+// this thread: exactly what two RangeDecode calls give, in about two thirds
+// of their time, because one stream's serial arithmetic leaves the core idle
+// for the other. The models must be distinct objects.
+void RangeDecodePair(const uint8_t* codedA, size_t lengthA, uint16_t* wordsA, DecodingModel& modelA,
+                     const uint8_t* codedB, size_t lengthB, uint16_t* wordsB, DecodingModel& modelB, size_t count);
+
 }  // namespace libtavrinfile::lag1
