@@ -12,7 +12,8 @@
 #            which Google Benchmark takes around EncodeFrame / DecodeFrame.
 #   process  user + system CPU time of the whole FFmpeg run (file I/O, page
 #            faults of its per-frame buffers and muxing included).
-# FFmpeg figures are the best of three runs, ours the best of ten.
+# FFmpeg figures are the best of three runs, ours the best of ten. "in pairs"
+# is our decoder on two frames at a time, as the read-ahead workers run it.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${1:-$ROOT/build}"
@@ -87,8 +88,8 @@ for b in json.load(open(sys.argv[2]))["benchmarks"]:
         continue
     kind, w, h = b["run_name"].split("/")  # BM_Lag1Encode/w:640/h:480
     key = (int(w.split(":")[1]), int(h.split(":")[1]))
-    entry = ours.setdefault(key, {"enc": 0.0, "dec": 0.0})
-    direction = "enc" if "Encode" in kind else "dec"
+    entry = ours.setdefault(key, {"enc": 0.0, "dec": 0.0, "pair": 0.0})
+    direction = "enc" if "Encode" in kind else "pair" if "DecodePair" in kind else "dec"
     entry[direction] = max(entry[direction], b["px"] / 1e6)
     entry["size"] = b["payload"]
 
@@ -104,6 +105,7 @@ for (w, h), o in sorted(ours.items()):
     raw = 2 * w * h
     print(f"{frame:<10} {'Lagarith16':<12} {o['enc']:8.1f} {'':8} {o['dec']:8.1f} {'':8}"
           f" {o['size']:12.0f} {raw / o['size']:9.3f}")
+    print(f"{frame:<10} {'  in pairs':<12} {'':17} {o['pair']:8.1f}")
     for codec in ("ffvhuff", "ffv1"):
         p = peers.get((codec, w, h))
         if p:
@@ -114,7 +116,7 @@ for (w, h), o in sorted(ours.items()):
         if p:
             print(f"{'':<10} {'ours/' + codec:<12} {o['enc'] / p['enc']:7.2f}x ({o['enc'] / p['enc_process']:5.2f}x)"
                   f" {o['dec'] / p['dec']:7.2f}x ({o['dec'] / p['dec_process']:5.2f}x)"
-                  f" {o['size'] / p['size']:11.2f}x")
+                  f" {o['size'] / p['size']:11.2f}x   pairs {o['pair'] / p['dec']:5.2f}x")
     print()
 PYTHON
 python3 "$WORK/table.py" "$RESULTS" "$WORK/ours.json"

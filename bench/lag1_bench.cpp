@@ -37,8 +37,8 @@ Corpus MakeCorpus(int32_t width, int32_t height) {
   return corpus;
 }
 
-void ReportCounters(benchmark::State& state, const Corpus& corpus, size_t pixels) {
-  state.counters["px"] = benchmark::Counter(static_cast<double>(state.iterations() * pixels),
+void ReportCounters(benchmark::State& state, const Corpus& corpus, size_t pixels, size_t framesPerIteration = 1) {
+  state.counters["px"] = benchmark::Counter(static_cast<double>(state.iterations() * pixels * framesPerIteration),
                                             benchmark::Counter::kIsRate);
   state.counters["payload"] = corpus.meanPayloadBytes;
   state.counters["ratio"] = 2.0 * static_cast<double>(pixels) / corpus.meanPayloadBytes;
@@ -79,11 +79,40 @@ void BM_Lag1Decode(benchmark::State& state) {
   ReportCounters(state, corpus, decoder->wordCount());
 }
 
+// Two frames at a time, as the read-ahead workers decode them: px counts
+// the pixels of both.
+void BM_Lag1DecodePair(benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0));
+  const auto height = static_cast<int32_t>(state.range(1));
+  const Corpus corpus = MakeCorpus(width, height);
+  auto decoder = Lag1Compressor::Create(width, height);
+  std::vector<uint16_t> first(decoder->wordCount());
+  std::vector<uint16_t> second(decoder->wordCount());
+  uint32_t next = 0;
+  for (auto _ : state) {
+    const std::vector<uint8_t>& a = corpus.payloads[next];
+    const std::vector<uint8_t>& b = corpus.payloads[next + 1];
+    const auto decoded = decoder->DecodeFramePair(a.data(), a.size(), first.data(), b.data(), b.size(), second.data());
+    if (!decoded[0] || !decoded[1]) {
+      state.SkipWithError("payload rejected");
+      break;
+    }
+    benchmark::DoNotOptimize(first.data());
+    benchmark::DoNotOptimize(second.data());
+    benchmark::ClobberMemory();
+    next = (next + 2) % kFrameCount;
+  }
+  const uint32_t last = (next + kFrameCount - 2) % kFrameCount;
+  if (first != corpus.frames[last] || second != corpus.frames[last + 1]) state.SkipWithError("decoded frames differ");
+  ReportCounters(state, corpus, decoder->wordCount(), 2);
+}
+
 void FrameSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"w", "h"})->Args({640, 480})->Args({2048, 2048})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Lag1Encode)->Apply(FrameSizes);
 BENCHMARK(BM_Lag1Decode)->Apply(FrameSizes);
+BENCHMARK(BM_Lag1DecodePair)->Apply(FrameSizes);
 
 }  // namespace
