@@ -1,9 +1,12 @@
 #include "FramePipeline.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "AdvReaderTestSupport.h"
@@ -93,9 +96,10 @@ class FramePipelineTest : public AdvReaderFixture {
     }
   }
 
-  std::unique_ptr<FramePipeline> Pipeline(uint32_t first, uint32_t count, uint32_t workers) {
+  std::unique_ptr<FramePipeline> Pipeline(uint32_t first, uint32_t count, uint32_t workers,
+                                          FramePipeline::Pace pace = FramePipeline::Pace::kThroughput) {
     std::string error;
-    std::unique_ptr<FramePipeline> pipeline = FramePipeline::Open(*file_, path_, first, count, workers, error);
+    std::unique_ptr<FramePipeline> pipeline = FramePipeline::Open(*file_, path_, first, count, workers, error, pace);
     EXPECT_NE(pipeline, nullptr) << error;
     return pipeline;
   }
@@ -122,6 +126,15 @@ class FramePipelineTest : public AdvReaderFixture {
   std::string path_;
 };
 
+using Pace = FramePipeline::Pace;
+
+const char* PaceName(Pace pace) { return pace == Pace::kThroughput ? ", two at a time" : ", paced for playback"; }
+
+// One worker and several, each taking frames two at a time from the start
+// and, paced for a player, one at a time until it is ahead.
+const std::pair<uint32_t, Pace> kWorkersAndPaces[] = {
+    {1, Pace::kThroughput}, {3, Pace::kThroughput}, {1, Pace::kPlayback}, {3, Pace::kPlayback}};
+
 TEST_F(FramePipelineTest, FramesComeInOrderAsADirectReadGivesThem) {
   struct Case {
     const char* name;
@@ -137,10 +150,10 @@ TEST_F(FramePipelineTest, FramesComeInOrderAsADirectReadGivesThem) {
   for (const Case& c : cases) {
     OpenRecording(Recording(c.encoding, kFrames), c.recover);
     ASSERT_EQ(file_->frameCount(), static_cast<uint32_t>(kFrames));
-    for (const uint32_t workers : {1u, 3u}) {
-      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers));
+    for (const auto& [workers, pace] : kWorkersAndPaces) {
+      SCOPED_TRACE(std::string(c.name) + ", workers " + std::to_string(workers) + PaceName(pace));
       // Frames 2 to 10: the range need not start at the beginning.
-      std::unique_ptr<FramePipeline> pipeline = Pipeline(2, 9, workers);
+      std::unique_ptr<FramePipeline> pipeline = Pipeline(2, 9, workers, pace);
       ASSERT_NE(pipeline, nullptr);
       EXPECT_EQ(pipeline->WorkerCount(), workers);
       EXPECT_EQ(pipeline->Capacity(), workers * FramePipeline::kFramesPerWorker);
@@ -165,9 +178,9 @@ TEST_F(FramePipelineTest, ADamagedFrameArrivesInItsPlaceWithItsCode) {
   AdvFileSpec description = Recording(Encoding::kLagarith16, 9);
   description.frames[4].payload = kDamagedPayload;
   OpenRecording(description);
-  for (const uint32_t workers : {1u, 2u, 4u}) {
-    SCOPED_TRACE(workers);
-    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 9, workers);
+  for (const auto& [workers, pace] : kWorkersAndPaces) {
+    SCOPED_TRACE(std::to_string(workers) + PaceName(pace));
+    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, 9, workers, pace);
     ASSERT_NE(pipeline, nullptr);
     FramePipeline::Delivery delivery;
     for (int32_t index = 0; index < 9; ++index) {
@@ -184,6 +197,36 @@ TEST_F(FramePipelineTest, ADamagedFrameArrivesInItsPlaceWithItsCode) {
     }
     EXPECT_FALSE(pipeline->Next(delivery));
   }
+}
+
+// Paced for a player that is slower than the workers: they fill every slot,
+// go over to pairs, and back to single frames after a pass-over; the frames
+// still come in order, each as a direct read gives it.
+TEST_F(FramePipelineTest, APlayerAheadAndBehindGetsEveryFrameInOrder) {
+  constexpr int kFrames = 30;
+  OpenRecording(Recording(Encoding::kLagarith16, kFrames));
+  std::unique_ptr<FramePipeline> pipeline = Pipeline(0, kFrames, 2, Pace::kPlayback);
+  ASSERT_NE(pipeline, nullptr);
+  FramePipeline::Delivery delivery;
+  ASSERT_TRUE(pipeline->Next(delivery));
+  EXPECT_EQ(delivery.frameIndex, 0);
+  // The workers run ahead until every slot is taken.
+  for (int wait = 0; wait < 10000 && pipeline->FramesRead() < pipeline->Capacity(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(pipeline->FramesRead(), pipeline->Capacity());
+  for (int32_t index = 1; index < kFrames; ++index) {
+    if (index == 15) {
+      ASSERT_TRUE(pipeline->NextFrom(20, delivery));
+      index = 20;
+    } else {
+      ASSERT_TRUE(pipeline->Next(delivery));
+    }
+    EXPECT_EQ(delivery.frameIndex, index);
+    ASSERT_TRUE(delivery.result.ok()) << index;
+    ExpectSameFrame(AdvFrame(*delivery.frame), Direct(index));
+  }
+  EXPECT_FALSE(pipeline->Next(delivery));
 }
 
 TEST_F(FramePipelineTest, CancelStopsMidwayAndDestructionJoinsTheWorkers) {
@@ -266,9 +309,9 @@ TEST_F(FramePipelineTest, NextFromPassesOverFramesWithoutReadingThem) {
   // next frame (answered as Next), and one past the range.
   const Step steps[] = {{0, 0},   {1, 1},   {6, 6},   {7, 7},   {2, 8},   {25, 25},
                         {26, 26}, {30, 30}, {31, 31}, {39, 39}, {45, -1}, {0, -1}};
-  for (const uint32_t workers : {1u, 3u}) {
-    SCOPED_TRACE(workers);
-    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, kFrames, workers);
+  for (const auto& [workers, pace] : kWorkersAndPaces) {
+    SCOPED_TRACE(std::to_string(workers) + PaceName(pace));
+    std::unique_ptr<FramePipeline> pipeline = Pipeline(0, kFrames, workers, pace);
     ASSERT_NE(pipeline, nullptr);
     FramePipeline::Delivery delivery;
     for (const Step& step : steps) {

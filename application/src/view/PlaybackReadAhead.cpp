@@ -20,7 +20,7 @@ bool PlaybackReadAhead::Start(const Recording& recording, int32_t first) {
   }
   pipeline_ = libtavrinfile::FramePipeline::Open(*recording.reader, path, static_cast<uint32_t>(first),
                                                  static_cast<uint32_t>(recording.frameCount - first), workerCount_,
-                                                 error_);
+                                                 error_, libtavrinfile::FramePipeline::Pace::kPlayback);
   openFailed_ = pipeline_ == nullptr;
   next_ = first;
   return !openFailed_;

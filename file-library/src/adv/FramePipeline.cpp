@@ -11,20 +11,26 @@ namespace libtavrinfile {
 
 uint32_t FramePipeline::DefaultWorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-FramePipeline::FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity)
-    : firstIndex_(firstIndex), count_(count), capacity_(capacity), slots_(capacity) {
+FramePipeline::FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity, Pace pace)
+    : firstIndex_(firstIndex),
+      count_(count),
+      capacity_(capacity),
+      pace_(pace),
+      slots_(capacity),
+      pairing_(pace == Pace::kThroughput) {
   // Releasing a frame must not allocate: there are never more spares than slots.
   spares_.reserve(capacity);
 }
 
 std::unique_ptr<FramePipeline> FramePipeline::Open(const AdvFile& source, const std::string& path,
                                                    uint32_t firstIndex, uint32_t count, uint32_t workerCount,
-                                                   std::string& error) {
+                                                   std::string& error, Pace pace) {
   if (workerCount == 0) workerCount = DefaultWorkerCount();
   // No more workers than frames: an idle worker would only hold a file open.
   workerCount = std::max(1u, std::min(workerCount, count));
   try {
-    std::unique_ptr<FramePipeline> pipeline(new FramePipeline(firstIndex, count, workerCount * kFramesPerWorker));
+    std::unique_ptr<FramePipeline> pipeline(
+        new FramePipeline(firstIndex, count, workerCount * kFramesPerWorker, pace));
     if (count == 0) return pipeline;
     pipeline->workers_.resize(workerCount);
     // Every file is opened and every reader set up before the first thread
@@ -87,15 +93,21 @@ void FramePipeline::FreeSlotAndNotify(Slot& slot) {
 }
 
 bool FramePipeline::ClaimFreeSlots(Claim& claim) {
-  // Two frames at a time, which decode side by side; the last frame alone.
-  const uint32_t wanted = std::min(kFramesPerRead, count_ - claimed_);
+  // Two frames at a time, which decode side by side, unless a player is not
+  // ahead yet (see Pace); the last frame comes alone.
+  const uint32_t wanted = pairing_ ? std::min(kFramesPerRead, count_ - claimed_) : 1;
   uint32_t found = 0;
   for (Slot& slot : slots_) {
     if (slot.state != Slot::State::kFree) continue;
     claim.taken[found++] = &slot;
     if (found == wanted) break;
   }
-  if (found < wanted) return false;
+  if (found < wanted) {
+    // Every slot taken while frames remain: the workers are ahead of the
+    // consumer, and a pair's later first frame no longer keeps it waiting.
+    if (found == 0) pairing_ = true;
+    return false;
+  }
   claim.count = wanted;
   for (uint32_t i = 0; i < wanted; ++i) {
     Slot& slot = *claim.taken[i];
@@ -164,7 +176,11 @@ void FramePipeline::PassOverTo(uint32_t position) {
     if (slot.state == Slot::State::kReady && slot.position < delivered_) FreeSlotAndNotify(slot);
   }
   // Frames no worker has begun are never read.
-  if (claimed_ < delivered_) claimed_ = delivered_;
+  if (claimed_ < delivered_) {
+    claimed_ = delivered_;
+    // A player that passed over frames has fallen behind.
+    pairing_ = pace_ == Pace::kThroughput;
+  }
 }
 
 bool FramePipeline::Next(Delivery& delivery) { return NextFrom(static_cast<int32_t>(firstIndex_), delivery); }

@@ -22,7 +22,9 @@ namespace libtavrinfile {
 // on one core only (the range coder is serial), but frames are independent,
 // so several frames in flight use every core; and each worker reads two
 // consecutive frames at a time, whose range coders share its core (see
-// AdvFile::ReadFramePair). The last frame of the range is read alone.
+// AdvFile::ReadFramePair); the last frame of the range is read alone. A
+// pair takes a third longer than one frame, so a player on a clock reads
+// one at a time until it is ahead (see Pace).
 //
 // Each worker has its own file handle on the recording and its own reader
 // (a copy of the source's parsed header and index, so a rebuilt index works
@@ -50,6 +52,18 @@ class FramePipeline {
   // Frames a worker reads at a time.
   static constexpr uint32_t kFramesPerRead = 2;
 
+  // How the workers take frames.
+  enum class Pace {
+    // Two at a time from the start: a consumer that waits on every frame
+    // (an export) gets the most frames per second.
+    kThroughput,
+    // One at a time until the workers are ahead, that is until they once
+    // find every slot taken; two at a time from then on, and one at a time
+    // again after a pass-over. A player on a clock gets its first frames
+    // sooner, and the headroom of pairs once it is ahead.
+    kPlayback,
+  };
+
   struct Delivery {
     int32_t frameIndex = 0;  // counted from 0
     AdvResult result;
@@ -66,7 +80,8 @@ class FramePipeline {
   // DefaultWorkerCount(). Null (with `error` set) when the file cannot be
   // opened or memory is short. A count of 0 starts no thread.
   static std::unique_ptr<FramePipeline> Open(const AdvFile& source, const std::string& path, uint32_t firstIndex,
-                                             uint32_t count, uint32_t workerCount, std::string& error);
+                                             uint32_t count, uint32_t workerCount, std::string& error,
+                                             Pace pace = Pace::kThroughput);
 
   FramePipeline(const FramePipeline&) = delete;
   FramePipeline& operator=(const FramePipeline&) = delete;
@@ -119,11 +134,11 @@ class FramePipeline {
     std::unique_ptr<AdvFrame> frame;
   };
 
-  FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity);
+  FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity, Pace pace);
   void Run(Worker& worker);
   // The following take mutex_ held.
-  // Takes the next positions into free slots: two, or the last one, or none
-  // (false) while too few slots are free.
+  // Takes the next positions into free slots: two, or one (see above), or
+  // none (false) while too few slots are free.
   bool ClaimFreeSlots(Claim& claim);
   Slot* SlotAt(uint32_t position);
   void FreeSlotAndNotify(Slot& slot);
@@ -133,6 +148,7 @@ class FramePipeline {
   const uint32_t firstIndex_;
   const uint32_t count_;
   const uint32_t capacity_;
+  const Pace pace_;
   std::vector<Worker> workers_;
 
   std::mutex mutex_;
@@ -147,6 +163,8 @@ class FramePipeline {
   uint32_t claimed_ = 0;
   uint32_t delivered_ = 0;
   uint32_t framesRead_ = 0;
+  // Whether workers take two frames at a time now.
+  bool pairing_;
   bool cancelled_ = false;
 };
 
