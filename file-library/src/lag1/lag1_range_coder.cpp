@@ -198,9 +198,9 @@ class DecoderStream {
       : coded_(coded), length_(length), model_(model), code_(PeekBigEndian32(coded, length, 0)) {}
 
   // The two halves of a word, so that two streams' halves can be
-  // interleaved (both are forced inline: a call would put the registers of
-  // both streams in memory): shifting in the bytes the last word's range asks for, then
-  // finding the symbol.
+  // interleaved: shifting in the bytes the last word's range asks for, then
+  // finding the symbol. Both are forced inline: a call would put the
+  // registers of both streams in memory.
   [[gnu::always_inline]] inline void Renormalise() {
     // Branch-free: shift in 0 to 3 bytes at once.
     const unsigned bytes = RenormalisationBytes(range_);
