@@ -449,12 +449,7 @@ std::array<AdvResult, 2> AdvFile::ReadFramePair(FileAccess& access, std::array<i
     return results;
   }
   for (size_t i = 0; i < 2; ++i) {
-    if (!results[i].ok()) continue;
-    AdvFrame& frame = *frames[i];
-    const PendingImage& image = images[i];
-    const AdvResult built =
-        Guarded([&] { return BuildImage(*image.layout, image.data, image.bytes, frame.pixels, image.pixelsZeroed); });
-    results[i] = FinishImage(frame, built, statusResults[i]);
+    if (results[i].ok()) results[i] = Guarded([&] { return BuildPendingImage(*frames[i], images[i], statusResults[i]); });
   }
   return results;
 }
@@ -515,6 +510,10 @@ AdvResult AdvFile::ParseFrame(FileAccess& access, AdvFrame& frame, std::vector<u
   if (AdvResult result = ReadRecord(access, frame, recycledPixels, 0, image, statusResult); !result.ok()) {
     return result;
   }
+  return BuildPendingImage(frame, image, statusResult);
+}
+
+AdvResult AdvFile::BuildPendingImage(AdvFrame& frame, const PendingImage& image, AdvResult statusResult) {
   const AdvResult built = BuildImage(*image.layout, image.data, image.bytes, frame.pixels, image.pixelsZeroed);
   return FinishImage(frame, built, statusResult);
 }
@@ -653,13 +652,8 @@ AdvResult AdvFile::DecodeLagarith16(const AdvLayout& layout, const uint8_t* payl
     wordBuffer_.resize(wordCount);
     words = wordBuffer_.data();
   }
-  // A cut raw payload supplies only the words it holds; the rest must read 0.
-  static constexpr uint8_t kRawMarker[8] = {};
-  const bool shortRaw = payloadBytes >= sizeof kRawMarker && std::memcmp(payload, kRawMarker, 8) == 0 &&
-                        payloadBytes < sizeof kRawMarker + 2 * uint64_t{wordCount};
-  if (shortRaw && !(direct && pixelsZeroed)) std::fill(words, words + wordCount, uint16_t{0});
-
-  // A malformed table decodes nothing; the caller clears the image.
+  // A cut raw payload supplies only the words it holds; the decoder sets
+  // the rest to 0. A malformed table decodes nothing; the caller clears the image.
   if (!decoder_->DecodeFrame(payload, static_cast<size_t>(payloadBytes), words)) return AdvResult::kInvalidFrameData;
   if (direct) return AdvResult::kSuccess;
 

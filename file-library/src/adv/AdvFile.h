@@ -185,6 +185,8 @@ class AdvFile {
   // The frame's result once its image is built: a rejected image is cleared
   // and its code wins over that of the status values.
   static AdvResult FinishImage(AdvFrame& frame, AdvResult built, AdvResult statusResult);
+  // Builds a pending image on its own and finishes the frame.
+  AdvResult BuildPendingImage(AdvFrame& frame, const PendingImage& image, AdvResult statusResult);
   AdvResult BuildImage(const AdvLayout& layout, const uint8_t* pixelData, uint64_t pixelBytes,
                        std::vector<uint16_t>& pixels, bool pixelsZeroed);
   AdvResult DecodeLagarith16(const AdvLayout& layout, const uint8_t* payload, uint64_t payloadBytes,
