@@ -60,6 +60,9 @@ class ApplicationLogTest : public QObject {
   // Points the user's folders into `home_`, as a fresh account would have them.
   void UseFreshFolders();
   QString ExpectedFolder() const;
+  // Starts the program with `log` and opens Help > About: `about` is the one
+  // box it shows.
+  void OpenAbout(ApplicationLog& log, ScriptedPrompt::Question& about);
 
   std::unique_ptr<QTemporaryDir> home_;
   std::unique_ptr<TestSettings> settings_;
@@ -94,6 +97,17 @@ QString ApplicationLogTest::ExpectedFolder() const {
   // stands in for it.
   const QString base = QT_VERSION >= QT_VERSION_CHECK(6, 7, 0) ? QStringLiteral("state") : QStringLiteral("data");
   return home_->filePath(base + QStringLiteral("/Tavrin/Tavrin Video Tools"));
+}
+
+void ApplicationLogTest::OpenAbout(ApplicationLog& log, ScriptedPrompt::Question& about) {
+  ScriptedPrompt prompt;
+  COrbicastApp app(prompt);
+  app.SetLog(&log);
+  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools")}));
+  prompt.Clear();
+  QVERIFY(app.commands().Execute(kAppAbout));
+  QCOMPARE(prompt.questions().size(), size_t{1});
+  about = prompt.questions()[0];
 }
 
 void ApplicationLogTest::startMakesTheFileInTheUsersStateFolder() {
@@ -171,14 +185,10 @@ void ApplicationLogTest::anUnwritableFolderLeavesStartUpWorking() {
   QVERIFY(log.filePath().isEmpty());
   libtavrinbase::Log("E nowhere to go");
 
-  ScriptedPrompt prompt;
-  COrbicastApp app(prompt);
-  app.SetLog(&log);
-  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools")}));
-  prompt.Clear();
-  QVERIFY(app.commands().Execute(kAppAbout));
-  QCOMPARE(prompt.questions().size(), size_t{1});
-  QVERIFY(prompt.questions()[0].dialogTexts.contains(QStringLiteral("No log file: ") +
+  ScriptedPrompt::Question about;
+  OpenAbout(log, about);
+  if (QTest::currentTestFailed()) return;
+  QVERIFY(about.dialogTexts.contains(QStringLiteral("No log file: ") +
                                                      QDir::toNativeSeparators(ExpectedFolder()) +
                                                      QStringLiteral(" cannot be written.")));
 }
@@ -186,15 +196,9 @@ void ApplicationLogTest::anUnwritableFolderLeavesStartUpWorking() {
 void ApplicationLogTest::aboutNamesTheLogFile() {
   ApplicationLog log;
   QVERIFY(log.Start());
-  ScriptedPrompt prompt;
-  COrbicastApp app(prompt);
-  app.SetLog(&log);
-  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools")}));
-  prompt.Clear();
-  QVERIFY(app.commands().Execute(kAppAbout));
-
-  QCOMPARE(prompt.questions().size(), size_t{1});
-  const ScriptedPrompt::Question& about = prompt.questions()[0];
+  ScriptedPrompt::Question about;
+  OpenAbout(log, about);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(about.kind, Kind::kModal);
   QVERIFY2(about.dialogTexts.contains(QStringLiteral("Log file: ") + QDir::toNativeSeparators(log.filePath())),
            qPrintable(about.dialogTexts.join(QLatin1Char('|'))));
