@@ -52,7 +52,9 @@ for size in "640 480 $FRAMES_SMALL" "1920 1080 $FRAMES_LARGE"; do
   rm -f "$RAW_ADV"
   # The frames as the export writes them, into ffvhuff.
   "$TAVRIN" export "$SOURCE" --format ser -o "$WORK/frames.ser" >/dev/null
-  tail -c +179 "$WORK/frames.ser" | head -c $((W * H * 2 * FRAMES)) |
+  # head reads the file itself: a head closing a pipe behind the frames
+  # would leave its writer to SIGPIPE, which ends this script.
+  head -c $((178 + W * H * 2 * FRAMES)) "$WORK/frames.ser" | tail -c +179 |
     ffmpeg -v error -f rawvideo -pix_fmt gray16le -s "${W}x${H}" -i - -c:v ffvhuff -y "$MKV"
   rm -f "$WORK/frames.ser"
   cat "$SOURCE" "$MKV" >/dev/null  # into the page cache
