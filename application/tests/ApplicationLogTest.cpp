@@ -188,9 +188,8 @@ void ApplicationLogTest::anUnwritableFolderLeavesStartUpWorking() {
   ScriptedPrompt::Question about;
   OpenAbout(log, about);
   if (QTest::currentTestFailed()) return;
-  QVERIFY(about.dialogTexts.contains(QStringLiteral("No log file: ") +
-                                                     QDir::toNativeSeparators(ExpectedFolder()) +
-                                                     QStringLiteral(" cannot be written.")));
+  QVERIFY(about.dialogTexts.contains(QStringLiteral("No log file: ") + QDir::toNativeSeparators(ExpectedFolder()) +
+                                     QStringLiteral(" cannot be written.")));
 }
 
 void ApplicationLogTest::aboutNamesTheLogFile() {
