@@ -161,6 +161,16 @@ TEST_F(ExportStrategyTest, FileAttributesAreTheFiveKeysAlsoWhenEmpty) {
   full.systemMetadata.push_back({"RECORDER", "not copied"});
   AdvFileSpec bare = RecordingSpec(2, 2, 1);
   bare.systemMetadata = {{"RECORDER", "x"}};
+  // OBSERVER names the observer when the recording has that text; AUTHOR
+  // stands in otherwise, also for an empty OBSERVER.
+  AdvFileSpec observed = RecordingSpec(2, 2, 1);
+  observed.systemMetadata = {{"OBSERVER", "J. M\xFCller"}, {"AUTHOR", "A. Observer"}};
+  AdvFileSpec emptyObserver = RecordingSpec(2, 2, 1);
+  emptyObserver.systemMetadata = {{"AUTHOR", "A. Observer"}, {"OBSERVER", ""}};
+  const WriterAttributes onlyObserver = {
+      {"IMAGETYP", "Light Frame"}, {"INSTRUME", ""}, {"OBJECT", ""}, {"OBSERVER", "J. M\xFCller"}, {"TELESCOP", ""}};
+  const WriterAttributes onlyAuthor = {
+      {"IMAGETYP", "Light Frame"}, {"INSTRUME", ""}, {"OBJECT", ""}, {"OBSERVER", "A. Observer"}, {"TELESCOP", ""}};
   const std::pair<AdvFileSpec, WriterAttributes> cases[] = {
       {full,
        {{"IMAGETYP", "Light Frame"},
@@ -169,6 +179,8 @@ TEST_F(ExportStrategyTest, FileAttributesAreTheFiveKeysAlsoWhenEmpty) {
         {"OBSERVER", "A. Observer"},
         {"TELESCOP", "Scope 200"}}},
       {bare, {{"IMAGETYP", "Light Frame"}, {"INSTRUME", ""}, {"OBJECT", ""}, {"OBSERVER", ""}, {"TELESCOP", ""}}},
+      {observed, onlyObserver},
+      {emptyObserver, onlyAuthor},
   };
   for (const auto& [description, expected] : cases) {
     Source source;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdvExportStrategyFits.h"
+#include "AsciiTransliterator.h"
 #include "ExportTestSupport.h"
 #include "FillFitsHeader.h"
 #include "FitsSequenceWriter.h"
@@ -57,7 +58,12 @@ TEST(FitsCardTest, ValueForms) {
       {"quote doubled", "OBJECT", "O'Brien", "", "OBJECT  = 'O''Brien'"},
       {"text cut to 68", "OBJECT", seventy, "", "OBJECT  = '" + seventy.substr(0, 68) + "'"},
       {"cut through a doubled quote", "OBJECT", std::string(67, 'q') + "'", "", "OBJECT  = '" + std::string(67, 'q') + "'"},
-      {"control characters dropped", "OBSERVER", "A\tB\x01" "C\x7f" "D\xe9", "", "OBSERVER= 'ABCD'"},
+      // A lone byte above 0x7F is a Latin-1 letter, spelt in ASCII.
+      {"control characters dropped", "OBSERVER", "A\tB\x01" "C\x7f" "D\xe9", "", "OBSERVER= 'ABCDe'"},
+      {"UTF-8 letters spelt in ASCII", "OBSERVER", "J. M\xC3\xBCller, Stra\xC3\x9F" "e", "",
+       "OBSERVER= 'J. Muller, Strasse'"},
+      {"spelling that grows past 68", "OBJECT", std::string(66, 'q') + "\xC3\x86" "b", "",
+       "OBJECT  = '" + std::string(66, 'q') + "AE'"},
       {"only control characters", "OBJECT", "\x01\x02\n", "", "OBJECT  = ''"},
       {"keyword only", "END", "", "", "END"},
   };
@@ -65,6 +71,38 @@ TEST(FitsCardTest, ValueForms) {
     SCOPED_TRACE(c.name);
     const std::string card = FitsWriter::FormatCard(c.keyword, c.value, c.comment);
     EXPECT_EQ(card, Padded(c.card));
+  }
+}
+
+// Names reach FITS headers in ASCII, every letter kept: UTF-8 when the text
+// is valid UTF-8, else each byte a Latin-1 letter (the demo's "J. M\xFCller").
+TEST(AsciiTransliteratorTest, SpellsLettersInAsciiWhateverTheEncoding) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string ascii;
+  };
+  const Case cases[] = {
+      {"ASCII unchanged, controls too", "A. Observer\t'x'\x7f", "A. Observer\t'x'\x7f"},
+      {"UTF-8 umlaut", "J. M\xC3\xBCller", "J. Muller"},
+      {"Latin-1 umlaut", "J. M\xFCller", "J. Muller"},
+      {"sharp s and ligatures", "Stra\xC3\x9F" "e \xC3\x86r\xC3\xB8 \xC5\x92uvre", "Strasse AEro OEuvre"},
+      {"central European", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xC4\x8C" "esk\xC3\xBD \xC5\x90r", "Lodz Cesky Or"},
+      {"Romanian comma below", "\xC8\x98tef\xC4\x83nescu", "Stefanescu"},
+      {"combining accent dropped", "Jose\xCC\x81", "Jose"},
+      {"typographic quotes and dash", "\xE2\x80\x9CM31\xE2\x80\x9D \xE2\x80\x93 Smith\xE2\x80\x99s", "\"M31\" - Smith's"},
+      {"no ASCII spelling: marked, not dropped", "\xE5\xA4\xA9\xE7\x8B\xBC star", "?? star"},
+      {"C1 controls vanish", "a\xC2\x85" "b", "ab"},
+      // Not UTF-8: an overlong form, a surrogate, a cut sequence. Each byte
+      // is then a Latin-1 character.
+      {"overlong slash", "\xC0\xAF", "A-"},
+      {"surrogate", "\xED\xA0\x80", "i "},
+      {"cut sequence", "Ren\xC3", "RenA"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(libtavrinfile::AsciiTransliterator::ToAscii(c.text), c.ascii);
   }
 }
 
@@ -117,30 +155,32 @@ class FitsWriterTest : public ::testing::Test {
   std::unique_ptr<FitsWriter> writer_;
 };
 
-TEST_F(FitsWriterTest, DataIsBigEndianOffsetRowsReversedAndPadded) {
+TEST_F(FitsWriterTest, DataIsBigEndianOffsetBottomRowFirstAndPadded) {
   const std::string path = dir_.File("two.fit");
-  // Buffer rows: {0, 32768} then {65535, 1}; the last row is written first.
+  // Buffer rows, bottom-up as a display bitmap holds them: {0, 32768} (the
+  // picture's bottom row), then {65535, 1}; written in that order.
   ASSERT_TRUE(WriteImage(path, 2, 2, {0, 32768, 65535, 1})) << writer_->ErrorText();
   const std::vector<uint8_t> file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 5760u);
   const std::vector<uint8_t> data(file.begin() + 2880, file.begin() + 2888);
-  EXPECT_EQ(data, (std::vector<uint8_t>{0x7F, 0xFF, 0x80, 0x01, 0x80, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(data, (std::vector<uint8_t>{0x80, 0x00, 0x00, 0x00, 0x7F, 0xFF, 0x80, 0x01}));
   EXPECT_EQ(std::count(file.begin() + 2888, file.end(), 0), 2872);
 
   const std::vector<std::string> cards = Cards(file);
   EXPECT_EQ(cards, (std::vector<std::string>{"SIMPLE  =                    T /", "BITPIX  =                   16 /",
                                              "NAXIS   =                    2 /", "NAXIS1  =                    2 /",
                                              "NAXIS2  =                    2 /", "BSCALE  =                  1.0 /",
-                                             "BZERO   =                32768 /", "ROWORDER= 'TOP-DOWN'", "END"}));
+                                             "BZERO   =                32768 /", "ROWORDER= 'BOTTOM-UP'", "END"}));
   EXPECT_EQ(std::count(file.begin() + 9 * 80, file.begin() + 2880, ' '), 2880 - 9 * 80);
 
-  // A buffer that holds the rows top-down keeps their order.
+  // A buffer that holds the rows top-down, as a recorded frame does, is
+  // stored with its last row first.
   std::vector<uint8_t> topDown;
   FitsWriter::ConvertData(std::vector<uint16_t>{0, 32768, 65535, 1}.data(), 2, 2, topDown,
                           FitsWriter::BufferRows::kFirstRowFirst);
   ASSERT_EQ(topDown.size(), 2880u);
   EXPECT_EQ(std::vector<uint8_t>(topDown.begin(), topDown.begin() + 8),
-            (std::vector<uint8_t>{0x80, 0x00, 0x00, 0x00, 0x7F, 0xFF, 0x80, 0x01}));
+            (std::vector<uint8_t>{0x7F, 0xFF, 0x80, 0x01, 0x80, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(FitsWriterTest, DataOfExactlyOneBlockGetsNoPadding) {
@@ -233,18 +273,24 @@ TEST_F(FitsExportTest, FitsverifyAndAstropyReadTheFrames) {
     EXPECT_EQ(verify.status, 0) << verify.text;
     EXPECT_EQ(verify.text.rfind("verification OK", 0), 0u) << verify.text;
     paths += " " + tavrintest::ShellCommand::Quoted(path);
-    // Unsigned values, 5 rows of 7, the first data row the frame's first row.
+    // Unsigned values, 5 rows of 7. Array row 0 is what readers show at the
+    // bottom (origin 'lower'): the frame's last row. Flipped, the array is
+    // the frame as recorded, top row first.
     expected += "u 5 7";
     for (uint16_t v : exporttest::FramePixels(kW, kH, file)) expected += " " + std::to_string(v);
-    // EXPTIME is a number to compute with; the rows are marked top-down.
-    expected += "\nfloat 0.04 TOP-DOWN\n";
+    const std::vector<uint16_t> frame = exporttest::FramePixels(kW, kH, file);
+    expected += "\nbottom";
+    for (uint32_t x = 0; x < kW; ++x) expected += " " + std::to_string(frame[(kH - 1) * kW + x]);
+    // EXPTIME is a number to compute with; the rows are marked bottom-up.
+    expected += "\nfloat 0.04 BOTTOM-UP\n";
   }
   const tavrintest::ShellCommand::Output read = tavrintest::ShellCommand::Run(
       std::string(exporttest::kSystemPython) +
       " -c \"import sys; from astropy.io import fits\n"
       "for p in sys.argv[1:]:\n"
       "  d, h = fits.getdata(p, header=True)\n"
-      "  print(d.dtype.kind, d.shape[0], d.shape[1], ' '.join(str(int(v)) for v in d.flatten()))\n"
+      "  print(d.dtype.kind, d.shape[0], d.shape[1], ' '.join(str(int(v)) for v in d[::-1].flatten()))\n"
+      "  print('bottom', ' '.join(str(int(v)) for v in d[0]))\n"
       "  print(type(h['EXPTIME']).__name__, h['EXPTIME'] * 1, h['ROWORDER'])\"" +
       paths);
   ASSERT_EQ(read.status, 0) << read.text;
@@ -255,40 +301,63 @@ TEST_F(FitsExportTest, HeaderCarriesAttributesDateAndExposure) {
   AdvExportStrategyFits strategy;
   ASSERT_EQ(ExportRange(strategy, source_, pattern_, 1, 2), AdvExportStrategy::kRangeComplete);
   const std::vector<std::string> cards = Cards(ReadFileBytes(FitsSequenceWriter::FileNameFor(pattern_, 2)));
-  ASSERT_EQ(cards.size(), 15u);
-  EXPECT_EQ(cards[7], "ROWORDER= 'TOP-DOWN'");
+  ASSERT_EQ(cards.size(), 17u);
+  EXPECT_EQ(cards[7], "ROWORDER= 'BOTTOM-UP'");
   EXPECT_EQ(cards[8], "OBJECT  = 'O''Brien'");
   EXPECT_EQ(cards[9], "TELESCOP= 'Scope 200'");
   EXPECT_EQ(cards[10], "INSTRUME= 'Test Cam'");
   EXPECT_EQ(cards[11], "OBSERVER= 'A. Observer'");
   // The second file describes the second frame, 40 ms after the first.
-  EXPECT_EQ(cards[12], "DATE-OBS= '2026-03-14T21:37:05.160'");
-  EXPECT_EQ(cards[13], "EXPTIME =          0.040000000 /");
-  EXPECT_EQ(cards[14], "END");
+  EXPECT_EQ(cards[12], "DATE-OBS= '2026-03-14T21:37:05.160000'");
+  EXPECT_EQ(cards[13], "DATE-END= '2026-03-14T21:37:05.200000'");
+  EXPECT_EQ(cards[14], "DATE-AVG= '2026-03-14T21:37:05.180000'");
+  EXPECT_EQ(cards[15], "EXPTIME =          0.040000000 /");
+  EXPECT_EQ(cards[16], "END");
 }
 
-// DATE-OBS and EXPTIME of frames with chosen start times and exposures,
-// in files of a recording without any metadata.
+// DATE-OBS, DATE-END, DATE-AVG and EXPTIME of frames with chosen start and
+// mid-exposure times and exposures, in files of a recording without any
+// metadata; astropy reads the three dates as UTC times the frame's own
+// nanoseconds apart (to within the microsecond rounding).
 TEST(FitsExportDates, DateAndExposureTexts) {
+  REQUIRE_TOOL(exporttest::kSystemPython);
   struct Case {
     int64_t start;
+    int64_t mid;
     uint32_t exposure;
     std::string date;
+    std::string end;
+    std::string average;
     std::string exptime;
   };
   constexpr int64_t kSecond = 1'000'000'000;
+  constexpr int64_t kOccultation = 511'220'225'156'823'400;  // 2026-03-14 21:37:05.1568234
   const Case cases[] = {
-      {0, 40'000'000, "'2010-01-01T00:00:00.000'", "         0.040000000 /"},
-      {68'169'600 * kSecond + 5'999'999, 1'500'000'000, "'2012-02-29T00:00:00.005'", "         1.500000000 /"},
-      {1'546'297'199 * kSecond + 999'999'999, 1, "'2058-12-31T22:59:59.999'", "         0.000000001 /"},
-      {1'546'297'200 * kSecond, 0, "<absent>", "         0.000000000 /"},
-      {-1, 4'294'967'295u, "<absent>", "         4.294967295 /"},
+      {0, 20'000'000, 40'000'000, "'2010-01-01T00:00:00.000000'", "'2010-01-01T00:00:00.040000'",
+       "'2010-01-01T00:00:00.020000'", "         0.040000000 /"},
+      // To the microsecond, rounded: .1568234 s is written .156823, the
+      // end 33.3335 ms later rounds up.
+      {kOccultation, kOccultation + 16'666'750, 33'333'500, "'2026-03-14T21:37:05.156823'",
+       "'2026-03-14T21:37:05.190157'", "'2026-03-14T21:37:05.173490'", "         0.033333500 /"},
+      // Rounding carries into the next day; no mid-exposure time: no DATE-AVG.
+      {68'169'599 * kSecond + 999'999'500, 0, 1'500'000'000, "'2012-02-29T00:00:00.000000'",
+       "'2012-02-29T00:00:01.500000'", "<absent>", "         1.500000000 /"},
+      {1'546'297'199 * kSecond + 999'999'000, 1'546'297'199 * kSecond + 999'999'000, 1,
+       "'2058-12-31T22:59:59.999999'", "'2058-12-31T22:59:59.999999'", "'2058-12-31T22:59:59.999999'",
+       "         0.000000001 /"},
+      // The end lies past the dated years.
+      {1'546'297'199 * kSecond + 900'000'000, 0, 200'000'000, "'2058-12-31T22:59:59.900000'", "<absent>",
+       "<absent>", "         0.200000000 /"},
+      {1'546'297'200 * kSecond, 1'546'297'200 * kSecond, 0, "<absent>", "<absent>", "<absent>",
+       "         0.000000000 /"},
+      {-1, 5, 4'294'967'295u, "<absent>", "<absent>", "<absent>", "         4.294967295 /"},
   };
   TempDir dir;
   exporttest::AdvFileSpec description = RecordingSpec(2, 2, static_cast<int>(std::size(cases)));
   description.systemMetadata.clear();
   for (size_t i = 0; i < std::size(cases); ++i) {
     description.frames[i].startTimestamp = cases[i].start;
+    description.frames[i].midTimestamp = cases[i].mid;
     description.frames[i].exposure = cases[i].exposure;
   }
   Source source;
@@ -301,10 +370,28 @@ TEST(FitsExportDates, DateAndExposureTexts) {
     SCOPED_TRACE(i);
     const std::vector<std::string> cards = Cards(ReadFileBytes(FitsSequenceWriter::FileNameFor(pattern, int64_t(i) + 1)));
     EXPECT_EQ(CardValue(cards, "DATE-OBS"), cases[i].date);
+    EXPECT_EQ(CardValue(cards, "DATE-END"), cases[i].end);
+    EXPECT_EQ(CardValue(cards, "DATE-AVG"), cases[i].average);
     EXPECT_EQ(CardValue(cards, "EXPTIME"), cases[i].exptime);
-    // Without metadata: the eight fixed cards, DATE-OBS when dated, EXPTIME, END.
-    EXPECT_EQ(cards.size(), cases[i].date == "<absent>" ? 10u : 11u);
+    // Without metadata: the eight fixed cards, the dates there are, EXPTIME, END.
+    const size_t dates = (cases[i].date != "<absent>") + (cases[i].end != "<absent>") + (cases[i].average != "<absent>");
+    EXPECT_EQ(cards.size(), 10u + dates);
   }
+
+  // The second case through astropy: the times parse as UTC, DATE-END lies
+  // the exposure after DATE-OBS and DATE-AVG half of it, to the microsecond.
+  const tavrintest::ShellCommand::Output read = tavrintest::ShellCommand::Run(
+      std::string(exporttest::kSystemPython) +
+      " -c \"import sys, warnings; from astropy.io import fits; from astropy.time import Time\n"
+      // An old leap-second table only warns; the dates are after its last entry.
+      "warnings.simplefilter('ignore')\n"
+      "h = fits.getheader(sys.argv[1])\n"
+      "t = {k: Time(h[k], format='isot', scale='utc', precision=6) for k in ('DATE-OBS', 'DATE-END', 'DATE-AVG')}\n"
+      "print(t['DATE-OBS'].isot, round((t['DATE-END'] - t['DATE-OBS']).sec * 1e6),"
+      " round((t['DATE-AVG'] - t['DATE-OBS']).sec * 1e6))\" " +
+      tavrintest::ShellCommand::Quoted(FitsSequenceWriter::FileNameFor(pattern, 2)));
+  ASSERT_EQ(read.status, 0) << read.text;
+  EXPECT_EQ(read.text, "2026-03-14T21:37:05.156823 33334 16667\n");
 }
 
 TEST_F(FitsExportTest, WriteFailureBecomesAFailureCodeWithTheFitsText) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "AdvFile.h"
 #include "AdvFrame.h"
@@ -35,7 +37,10 @@ void AdvExportStrategy::FillAttributes(WriterAttributes& attributes) {
   const auto value = [this](const char* key) {
     return reader_ != nullptr ? reader_->systemMetadata().ValueOf(key) : std::string();
   };
-  attributes["OBSERVER"] = value("AUTHOR");
+  // OBSERVER names who observed; AUTHOR, which many recordings fill
+  // instead, stands in when there is no such text.
+  const std::string observer = value("OBSERVER");
+  attributes["OBSERVER"] = observer.empty() ? value("AUTHOR") : observer;
   attributes["INSTRUME"] = value("CAMERA-MODEL");
   attributes["TELESCOP"] = value("TELESCOPE");
   attributes["OBJECT"] = value("OBJNAME");
@@ -52,15 +57,30 @@ void AdvExportStrategy::FillFrameAttributes(WriterAttributes& attributes) {
 
   // Timestamps are taken as unsigned: a negative one lies past any date
   // that is written.
-  const auto timestamp = static_cast<uint64_t>(frame->startTimestamp);
-  const uint64_t milliseconds = (timestamp / 1000000u) % 1000u;
-  const uint64_t seconds = timestamp / 1000000000u;
-  if (seconds > kLastDatedSecond) return;
-  const libtavrinbase::UtcBreakdown utc =
-      libtavrinbase::BreakDownUtc(static_cast<int64_t>(seconds), static_cast<int64_t>(milliseconds) * 1000000);
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second, static_cast<int>(milliseconds));
-  attributes["DATE-OBS"] = text;
+  const auto start = static_cast<uint64_t>(frame->startTimestamp);
+  std::string date = FitsDate(start);
+  if (date.empty()) return;
+  attributes["DATE-OBS"] = std::move(date);
+  // The start lies within the dated years, so adding the exposure cannot
+  // wrap.
+  if (date = FitsDate(start + frame->exposure); !date.empty()) attributes["DATE-END"] = std::move(date);
+  // A frame without a mid-exposure time carries 0 there.
+  if (frame->midTimestamp == 0) return;
+  if (date = FitsDate(static_cast<uint64_t>(frame->midTimestamp)); !date.empty()) attributes["DATE-AVG"] = std::move(date);
+}
+
+std::string AdvExportStrategy::FitsDate(uint64_t timestamp) {
+  // Occultation timing needs better than the millisecond: to the
+  // microsecond, rounded, a carry going on into the second.
+  const uint64_t microseconds = timestamp / 1000u + (timestamp % 1000u >= 500u ? 1u : 0u);
+  const uint64_t seconds = microseconds / 1000000u;
+  if (seconds > kLastDatedSecond) return {};
+  const auto fraction = static_cast<int>(microseconds % 1000000u);
+  const libtavrinbase::UtcBreakdown utc = libtavrinbase::BreakDownUtc(static_cast<int64_t>(seconds), 0);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", utc.year, utc.month, utc.day, utc.hour,
+                utc.minute, utc.second, fraction);
+  return text;
 }
 
 void AdvExportStrategy::SetPixelMapping(uint16_t offset, uint16_t gain) {

@@ -45,7 +45,7 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   static constexpr int64_t kDefaultFrameIntervalUs = 100000;
   // 2010-01-01 00:00:00 in ticks (100 ns units since 0001-01-01).
   static constexpr uint64_t kTicksAt2010 = 633979008000000000ull;
-  // The last second that DATE-OBS is written for: 2058-12-31 22:59:59.
+  // The last second that the FITS dates are written for: 2058-12-31 22:59:59.
   static constexpr uint64_t kLastDatedSecond = 1546297199;
 
   AdvExportStrategy();
@@ -53,13 +53,20 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   AdvExportStrategy& operator=(const AdvExportStrategy&) = delete;
   ~AdvExportStrategy() override;
 
-  // OBSERVER, INSTRUME, TELESCOP, OBJECT from the source's AUTHOR,
-  // CAMERA-MODEL, TELESCOPE, OBJNAME (empty when missing) and IMAGETYP
-  // "Light Frame". Only these five keys are set.
+  // OBSERVER from the source's OBSERVER, or AUTHOR when it has no OBSERVER
+  // text; INSTRUME, TELESCOP, OBJECT from its CAMERA-MODEL, TELESCOPE,
+  // OBJNAME (empty when missing) and IMAGETYP "Light Frame". Only these
+  // five keys are set.
   void FillAttributes(WriterAttributes& attributes) override;
-  // EXPTIME ("%d.%09d" seconds) and, up to 2058-12-31 22:59:59, DATE-OBS
-  // ("YYYY-MM-DDThh:mm:ss.mmm", UTC) of the reader's current frame.
+  // Of the frame being exported: EXPTIME ("%d.%09d" seconds); DATE-OBS, the
+  // start time, DATE-END, start plus exposure, and DATE-AVG, the
+  // mid-exposure time when the frame has one, each as
+  // "YYYY-MM-DDThh:mm:ss.ssssss" (UTC, rounded to the microsecond) and each
+  // only up to 2058-12-31 22:59:59.
   void FillFrameAttributes(WriterAttributes& attributes) override;
+  // A time (ns since 2010-01-01 00:00:00 UTC, taken as unsigned) in the form
+  // of DATE-OBS; empty past the last dated second.
+  static std::string FitsDate(uint64_t timestamp);
 
   // Live-recording queries; exports do not support them and answer neutral
   // values.

@@ -59,8 +59,8 @@ int32_t AdvExportStrategyFits::OpenTarget() {
   SetWriter(std::move(writer));
   // A series only keeps its pattern here; its files are made frame by frame.
   if (!fits.Configure(TargetPath(), Width(), Height(), 16)) return Fail(kFail, fits.ErrorText());
-  // The frames come with their rows in their own order: reversing them here
-  // only for the writer to reverse them back would cost a pass per frame.
+  // The frames come with their first row first; the writer turns them
+  // bottom-up as it converts the values, so no extra pass is needed here.
   fits.SetBufferRows(FitsWriter::BufferRows::kFirstRowFirst);
   if (!fits.StartRecording()) return Fail(kFail, fits.ErrorText());
   return kSuccess;

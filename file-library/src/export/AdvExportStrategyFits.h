@@ -9,7 +9,8 @@ namespace libtavrinfile {
 // Exports to a numbered series of FITS files, one per frame: the target path
 // is the file-name pattern with "[FRAMENR]", which becomes 00001 for the
 // first exported frame. Pixels go through the 16-bit mapping; each file's
-// data starts with the frame's first row. A file that cannot be written
+// data starts with the frame's last row, the picture's bottom, as FITS
+// readers expect. A file that cannot be written
 // fails the export with the FITS error in LastErrorText().
 class AdvExportStrategyFits : public AdvExportStrategy16Bit {
  public:

@@ -28,6 +28,8 @@ void FillFitsHeader(FitsHeaderData& header, int32_t width, int32_t height, IFile
   if (const std::string v = ValueOf(attributes, "INSTRUME"); !v.empty()) header.SetInstrument(v);
   if (const std::string v = ValueOf(attributes, "OBJECT"); !v.empty()) header.SetObject(v);
   header.Set("DATE-OBS", ValueOf(attributes, "DATE-OBS"));
+  header.Set("DATE-END", ValueOf(attributes, "DATE-END"));
+  header.Set("DATE-AVG", ValueOf(attributes, "DATE-AVG"));
   header.Set("EXPTIME", ValueOf(attributes, "EXPTIME"));
 }
 

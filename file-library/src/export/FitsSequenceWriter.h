@@ -35,7 +35,7 @@ class FitsSequenceWriter : public BaseWriter {
   const std::string& Pattern() const { return pattern_; }
   // How the frames handed to AddFrame hold their rows; by default the
   // frame's last row first. Either way each file starts with the frame's
-  // first row.
+  // last (bottom) row, as FITS readers expect.
   void SetBufferRows(FitsWriter::BufferRows rows) { bufferRows_ = rows; }
   // The file of frame `frameNumber` (counted from 1): every "[FRAMENR]" of
   // the pattern replaced, scanning from left to right.

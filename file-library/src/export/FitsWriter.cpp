@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "AsciiTransliterator.h"
+
 namespace libtavrinfile {
 
 namespace {
@@ -25,9 +27,9 @@ const char kTextForm[] = "";
 
 // Value cards in the order they are written, each only when its value is set.
 const char* const kValueKeywords[] = {"OBJECT",   "TELESCOP", "INSTRUME", "OBSERVER", "DATE-OBS",
-                                      "SWCREATE", "YBINNING", "XBINNING", "TRUDEPTH", "GAIN",
-                                      "BITSHIFT", "EXTEND",   "EXPTIME",  "CCD-TEMP", "IMAGETYP",
-                                      "HISTORY"};
+                                      "DATE-END", "DATE-AVG", "SWCREATE", "YBINNING", "XBINNING",
+                                      "TRUDEPTH", "GAIN",     "BITSHIFT", "EXTEND",   "EXPTIME",
+                                      "CCD-TEMP", "IMAGETYP", "HISTORY"};
 // Readers compute with these, so a value that is a number is written as one
 // (a quoted one reaches astropy and its users as a string).
 const char* const kNumericKeywords[] = {"EXPTIME"};
@@ -81,7 +83,7 @@ FitsWriter::~FitsWriter() = default;
 std::string FitsWriter::SanitizeValue(const std::string& value) {
   std::string safe;
   safe.reserve(value.size() + 8);
-  for (char c : value) {
+  for (char c : AsciiTransliterator::ToAscii(value)) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == '\'') {
       safe += "''";
@@ -154,10 +156,10 @@ std::string FitsWriter::HeaderCards(const FitsHeaderData& header) {
   WriteCard(block, "NAXIS2", header.Get("NAXIS2"), kNumberForm);
   WriteCard(block, "BSCALE", "1.0", kNumberForm);
   WriteCard(block, "BZERO", "32768", kNumberForm);
-  // The first stored row is the frame's top row, while the FITS convention
-  // puts the first row at the bottom: the card lets readers show the image
-  // upright without the files changing their row order.
-  WriteCard(block, "ROWORDER", "TOP-DOWN", kTextForm);
+  // FITS readers put the first stored row at the bottom, and not all of
+  // them look at this card: the data is stored that way, and the card says
+  // so for the readers that do.
+  WriteCard(block, "ROWORDER", "BOTTOM-UP", kTextForm);
   for (const char* keyword : kValueKeywords) {
     const std::string value = header.Get(keyword);
     if (value.empty()) continue;
@@ -166,7 +168,7 @@ std::string FitsWriter::HeaderCards(const FitsHeaderData& header) {
     WriteCard(block, keyword, value, numeric && IsNumber(value) ? kNumberForm : kTextForm);
   }
   WriteCard(block, "END", "", kTextForm);
-  // At most 25 cards are ever written, well inside one block.
+  // At most 27 cards are ever written, well inside one block.
   block.resize(PaddedSize(block.size()), ' ');
   return block;
 }
@@ -179,7 +181,8 @@ void FitsWriter::ConvertData(const uint16_t* pixels, int32_t width, int32_t heig
   if (out.size() != total) out.resize(total);
   uint8_t* target = out.data();
   for (int32_t row = 0; row < height; ++row) {
-    const int32_t sourceRow = rows == BufferRows::kLastRowFirst ? height - 1 - row : row;
+    // The file's first row is the picture's bottom row.
+    const int32_t sourceRow = rows == BufferRows::kFirstRowFirst ? height - 1 - row : row;
     const uint16_t* source = pixels + static_cast<size_t>(sourceRow) * rowValues;
     StoreBigEndianOffset(source, target + static_cast<size_t>(row) * rowValues * 2, rowValues);
   }

@@ -13,7 +13,9 @@ namespace libtavrinfile {
 // Writes one frame as one FITS file: a primary header of 80-character cards
 // padded with blanks to 2880 bytes, then the 16-bit data array (stored as
 // signed values v - 32768, big-endian, with BZERO 32768 so that readers get
-// the unsigned values back) zero-padded to a multiple of 2880 bytes.
+// the unsigned values back) zero-padded to a multiple of 2880 bytes. The
+// rows are stored as FITS readers expect them: the picture's bottom row
+// first.
 //
 // Nothing is thrown: Write returns false and ErrorText() starts with
 // "Failed to open FITS file for writing." or "Failed to write FITS file.".
@@ -37,26 +39,27 @@ class FitsWriter {
   std::string GetPath() const { return path_; }
 
   // How the pixel buffer holds the image's rows. The file always stores
-  // them in the order that puts the frame's first row first; a buffer that
-  // holds them bottom-up (as a display bitmap does) is reversed on the way.
+  // the frame's last (bottom) row first; a buffer that holds them top-down,
+  // as a frame read from a recording does, is reversed on the way.
   enum class BufferRows { kLastRowFirst, kFirstRowFirst };
 
   // Creates (or truncates) the file and writes header and data. `pixels`
-  // holds NAXIS1 x NAXIS2 values; the buffer's last row is written first.
+  // holds NAXIS1 x NAXIS2 values, the frame's last row first (as a display
+  // bitmap does), and is written in its own order.
   // The header must give BITPIX 16 and positive sizes. A file that fails
   // part-way stays on disk as far as it was written.
   [[nodiscard]] bool Write(const uint16_t* pixels);
   // The same, converting the data in `scratch`, which keeps its memory for
   // the next file: a series of files then allocates once. With
-  // kFirstRowFirst the buffer's rows are written in their own order.
+  // kFirstRowFirst the buffer's rows are written in reverse order.
   [[nodiscard]] bool Write(const uint16_t* pixels, std::vector<uint8_t>& scratch,
                            BufferRows rows = BufferRows::kLastRowFirst);
 
   const std::string& ErrorText() const { return errorText_; }
 
   // The header block: the cards in their fixed order (empty values left
-  // out), END, and blanks up to 2880 bytes. ROWORDER = 'TOP-DOWN' follows
-  // BZERO, since the data always starts with the frame's top row; EXPTIME
+  // out), END, and blanks up to 2880 bytes. ROWORDER = 'BOTTOM-UP' follows
+  // BZERO, since the data always starts with the frame's bottom row; EXPTIME
   // is a number card when its value is a number.
   static std::string HeaderCards(const FitsHeaderData& header);
   // One 80-character card. An empty value gives the keyword-only form; a
@@ -68,10 +71,11 @@ class FitsWriter {
   // Whether `value` can stand as a number card's value: a FITS integer or
   // real of at most 20 characters.
   static bool IsNumber(const std::string& value);
-  // Quotes doubled, then everything outside 0x20..0x7E dropped.
+  // Spelt in ASCII (AsciiTransliterator: é -> e, ß -> ss), quotes doubled,
+  // then control characters dropped.
   static std::string SanitizeValue(const std::string& value);
-  // The data block of a width x height image: rows in reverse order (in
-  // their own order for kFirstRowFirst), each pixel as the big-endian bytes
+  // The data block of a width x height image: rows in their own order (in
+  // reverse order for kFirstRowFirst), each pixel as the big-endian bytes
   // of (v + 32768) mod 65536, zero-padded to a multiple of 2880 bytes. `out`
   // is resized as needed.
   static void ConvertData(const uint16_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& out,

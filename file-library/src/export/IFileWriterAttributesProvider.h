@@ -22,7 +22,8 @@ class IFileWriterAttributesProvider {
 
   // File-level attributes ("OBSERVER", "INSTRUME", "TELESCOP", "OBJECT", ...).
   virtual void FillAttributes(WriterAttributes& attributes) = 0;
-  // Attributes of the frame being written ("EXPTIME", "DATE-OBS").
+  // Attributes of the frame being written ("EXPTIME", "DATE-OBS",
+  // "DATE-END", "DATE-AVG").
   virtual void FillFrameAttributes(WriterAttributes& attributes) = 0;
 
   virtual int32_t RecordingQuery2() = 0;
