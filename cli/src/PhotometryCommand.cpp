@@ -76,9 +76,10 @@ CLI::App* PhotometryCommand::AddTo(CLI::App& app, PhotometryOptions& options) {
       ->check(CLI::IsMember({"fast", "slow"}));
   command->add_option("-o,--output", options.output, "Light curve CSV to write")->required();
   command->footer(
-      "The CSV has '#' comment lines, then FrameNum,timeInfo,signal-target,signal-ref1,... (frame number from 1, "
-      "mid-exposure UTC as [hh:mm:ss.ssss]), then per star sky, x, y and flags, and timeUtc (ISO 8601). Flags: 1 "
-      "star lost, 2 saturated aperture, 4 aperture cut by the image edge, 8 no sky pixels.");
+      "The CSV has '#' comment lines, then FrameNum,timeInfo,signal-target,signal-ref1,signal-ref2,signal-ref3 "
+      "(frame number from 1, mid-exposure UTC as [hh:mm:ss.ssss], the signal of a star not measured empty), then "
+      "per measured star sky, x, y and flags, and timeUtc (ISO 8601). Flags: 1 star lost, 2 saturated aperture, 4 "
+      "aperture cut by the image edge, 8 no sky pixels.");
   return command;
 }
 

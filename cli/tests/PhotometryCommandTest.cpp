@@ -39,16 +39,21 @@ std::vector<std::string> Split(const std::string& line) {
   return fields;
 }
 
-// A light curve read as PyOTE reads its R-OTE/PyOTE form: the first line
-// starts with '#', every '#' line is skipped, the header starts with
-// "FrameNum", then each row gives the frame number, the time in brackets as
-// hh:mm:ss.ssss and the signal columns (those named signal-*).
+// A light curve read as the occultation timing programs read the R-OTE/PyOTE
+// form: the first line starts with '#', every '#' line is skipped, the header
+// starts with "FrameNum,timeInfo", then each row gives the frame number, the
+// time in brackets as hh:mm:ss.ssss, and in columns 3 to 6, by position
+// whatever the header calls them, the target and references 1 to 3, each
+// taken when its field is not empty.
 struct LightCurve {
+  static constexpr size_t kSignalColumns = 4;
   std::vector<std::string> header;
   std::vector<std::string> comments;
   std::vector<int64_t> frames;
   std::vector<double> seconds;  // of the day, from timeInfo
-  std::map<std::string, std::vector<double>> signals;
+  // By position: [0] the target, [1..3] the references; a star whose field
+  // is empty in every row has no values.
+  std::vector<double> signals[kSignalColumns];
   std::vector<std::map<std::string, std::string>> rows;  // every column, for the extra ones
   std::string problem;          // what broke the reading, if anything
 
@@ -67,8 +72,8 @@ struct LightCurve {
         continue;
       }
       if (curve.header.empty()) {
-        if (line.rfind("FrameNum,timeInfo,signal-", 0) != 0) {
-          curve.problem = "no FrameNum,timeInfo,signal- header: " + line;
+        if (line.rfind("FrameNum,timeInfo", 0) != 0) {
+          curve.problem = "no FrameNum,timeInfo header: " + line;
           return curve;
         }
         curve.header = Split(line);
@@ -93,11 +98,26 @@ struct LightCurve {
         return curve;
       }
       curve.seconds.push_back(h * 3600.0 + m * 60.0 + s);
-      for (size_t i = 2; i < fields.size(); ++i) {
-        if (curve.header[i].rfind("signal-", 0) == 0) curve.signals[curve.header[i]].push_back(std::stod(fields[i]));
+      for (size_t star = 0; star < kSignalColumns && 2 + star < fields.size(); ++star) {
+        const std::string& field = fields[2 + star];
+        if (field.empty()) continue;
+        size_t used = 0;
+        const double value = std::stod(field, &used);
+        if (used != field.size()) {
+          curve.problem = "signal not a number: " + field;
+          return curve;
+        }
+        curve.signals[star].push_back(value);
       }
     }
     if (curve.header.empty()) curve.problem = "no header";
+    // A star is in every row or in none: a reader that takes a field when
+    // it is not empty would otherwise mix stars up.
+    for (size_t star = 0; star < kSignalColumns; ++star) {
+      if (!curve.signals[star].empty() && curve.signals[star].size() != curve.frames.size()) {
+        curve.problem = "signal column " + std::to_string(star + 3) + " is empty in some rows only";
+      }
+    }
     return curve;
   }
 };
@@ -187,8 +207,9 @@ TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
   const LightCurve curve = LightCurve::Read(csv);
   ASSERT_EQ(curve.problem, "");
   ASSERT_EQ(curve.frames.size(), 200u);
-  ASSERT_EQ(curve.signals.size(), 2u);
-  const std::vector<double>& target = curve.signals.at("signal-target");
+  const std::vector<double>& target = curve.signals[0];
+  EXPECT_TRUE(curve.signals[2].empty());
+  EXPECT_TRUE(curve.signals[3].empty());
   std::vector<double> sorted = target;
   std::sort(sorted.begin(), sorted.end());
   const double threshold = sorted[sorted.size() / 2] / 2.0;
@@ -200,7 +221,8 @@ TEST_F(PhotometryDemoTest, FindsTheDemoOccultationAtItsFrames) {
     if (target[i] < threshold) dark.insert(curve.frames[i]);
     if (std::stoi(curve.rows[i].at("flags-target")) & 1) lost.insert(curve.frames[i]);
     EXPECT_EQ(curve.rows[i].at("flags-ref1"), "0");
-    EXPECT_GT(curve.signals.at("signal-ref1")[i], 1000.0);
+    ASSERT_EQ(curve.signals[1].size(), curve.frames.size());
+    EXPECT_GT(curve.signals[1][i], 1000.0);
     if (i > 0) {
       EXPECT_NEAR(curve.seconds[i] - curve.seconds[i - 1], 0.04, 1e-6);
     }
@@ -232,9 +254,85 @@ TEST_F(PhotometryDemoTest, MeasuresARangeWithTheFileFrameNumbers) {
   ASSERT_EQ(curve.frames.size(), 21u);
   EXPECT_EQ(curve.frames.front(), 90);
   EXPECT_EQ(curve.frames.back(), 110);
-  EXPECT_EQ(curve.header, (std::vector<std::string>{"FrameNum", "timeInfo", "signal-target", "sky-target",
-                                                    "x-target", "y-target", "flags-target", "timeUtc"}));
+  EXPECT_EQ(curve.header,
+            (std::vector<std::string>{"FrameNum", "timeInfo", "signal-target", "signal-ref1", "signal-ref2", "signal-ref3",
+                                      "sky-target", "x-target", "y-target", "flags-target", "timeUtc"}));
   EXPECT_NE(ReadFileText(csv).find("aperture radius: 4.5 px; sky annulus: 8 to 14 px"), std::string::npos);
+}
+
+// Whatever the number of stars, columns 3 to 6 are the target and
+// references 1 to 3 for a reader that goes by position: a star not measured
+// leaves its field empty, and the sky, centroid and flags columns come only
+// after those four, never where a reference is looked for.
+TEST(PhotometryCommandTest, SignalColumnsStayInPlaceForOneToFourStars) {
+  TempDir folder;
+  constexpr uint32_t kW = 96;
+  constexpr uint32_t kH = 64;
+  struct Star {
+    uint32_t x, y;
+    int amplitude;
+  };
+  // Each star: its peak plus four neighbours of half the peak on a sky of
+  // 1000, a signal of 3 x amplitude.
+  const Star stars[] = {{24, 20, 8000}, {72, 20, 6000}, {24, 44, 4000}, {72, 44, 2000}};
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  for (int n = 0; n < 3; ++n) {
+    std::vector<uint16_t> pixels(kW * kH, 1000);
+    for (const Star& star : stars) {
+      pixels[star.y * kW + star.x] = static_cast<uint16_t>(1000 + star.amplitude);
+      for (const int d : {-1, 1}) {
+        pixels[star.y * kW + star.x + d] = static_cast<uint16_t>(1000 + star.amplitude / 2);
+        pixels[(star.y + d) * kW + star.x] = static_cast<uint16_t>(1000 + star.amplitude / 2);
+      }
+    }
+    AdvFrameSpec frame;
+    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
+    frame.midTimestamp = frame.startTimestamp + 20'000'000;
+    frame.exposure = 40'000'000;
+    frame.payload = AdvFileBuilder::RawPayload16(pixels);
+    description.frames.push_back(frame);
+  }
+  const std::string recording = folder.File("four.adv");
+  SmallRecording::Write(description, recording);
+
+  const char* const names[] = {"target", "ref1", "ref2", "ref3"};
+  for (size_t measured = 1; measured <= 4; ++measured) {
+    SCOPED_TRACE(std::to_string(measured) + " stars");
+    const std::string csv = folder.File("curve" + std::to_string(measured) + ".csv");
+    std::vector<std::string> arguments = {"photometry", recording, "-o", csv};
+    for (size_t k = 0; k < measured; ++k) {
+      arguments.insert(arguments.end(),
+                       {"--star", std::to_string(stars[k].x) + "," + std::to_string(stars[k].y)});
+    }
+    const ToolRunner::Output run = ToolRunner::Run(arguments, folder.Path().string());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    const LightCurve curve = LightCurve::Read(csv);
+    ASSERT_EQ(curve.problem, "");
+    ASSERT_EQ(curve.frames.size(), 3u);
+    std::vector<std::string> header = {"FrameNum",    "timeInfo",    "signal-target",
+                                       "signal-ref1", "signal-ref2", "signal-ref3"};
+    for (size_t k = 0; k < measured; ++k) {
+      for (const char* column : {"sky-", "x-", "y-", "flags-"}) header.push_back(column + std::string(names[k]));
+    }
+    header.push_back("timeUtc");
+    EXPECT_EQ(curve.header, header);
+    for (size_t k = 0; k < LightCurve::kSignalColumns; ++k) {
+      SCOPED_TRACE(names[k]);
+      if (k >= measured) {
+        EXPECT_TRUE(curve.signals[k].empty());
+        continue;
+      }
+      ASSERT_EQ(curve.signals[k].size(), 3u);
+      for (double signal : curve.signals[k]) EXPECT_NEAR(signal, 3.0 * stars[k].amplitude, 1.0);
+      for (const auto& row : curve.rows) {
+        EXPECT_EQ(row.at("x-" + std::string(names[k])), std::to_string(stars[k].x) + ".000");
+        EXPECT_EQ(row.at("sky-" + std::string(names[k])), "1000.00");
+      }
+    }
+  }
 }
 
 // Frames that cannot be read end the measurement: exit 1, the frame named,

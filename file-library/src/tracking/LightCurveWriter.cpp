@@ -1,5 +1,6 @@
 #include "LightCurveWriter.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -20,7 +21,8 @@ int64_t FloorDiv(int64_t value, int64_t divisor) {
 
 }  // namespace
 
-LightCurveWriter::LightCurveWriter(std::FILE* file, int32_t starCount) : file_(file), starCount_(starCount) {}
+LightCurveWriter::LightCurveWriter(std::FILE* file, int32_t starCount)
+    : file_(file), starCount_(std::clamp(starCount, int32_t{0}, kSignalColumns)) {}
 
 std::string LightCurveWriter::StarName(int32_t star) {
   return star == 0 ? "target" : "ref" + std::to_string(star);
@@ -49,7 +51,7 @@ std::vector<std::string> LightCurveWriter::Comments(const std::string& source, i
           " px (median, saturated and hot pixels left out); search box: " + std::to_string(settings.boxSize) +
           " px; saturation at " + std::to_string(settings.saturationLevel),
       positions,
-      "signal: aperture sum minus aperture area times sky, in ADU",
+      "signal: aperture sum minus aperture area times sky, in ADU; empty for a reference star not measured",
       "timeInfo: mid-exposure time of each frame, UTC time of day (timeUtc: the same with its date, ISO 8601)",
       "flags: sum of 1 star lost (position carried over), 2 saturated pixel in the aperture, "
       "4 aperture cut by the image edge, 8 no sky pixels in the annulus",
@@ -88,7 +90,11 @@ bool LightCurveWriter::WriteHeader(const std::vector<std::string>& comments) {
   std::fputs("# Tavrin Video Tools aperture photometry\n", file_);
   for (const std::string& comment : comments) std::fprintf(file_, "# %s\n", comment.c_str());
   std::fputs("FrameNum,timeInfo", file_);
-  for (int32_t i = 0; i < starCount_; ++i) std::fprintf(file_, ",signal-%s", StarName(i).c_str());
+  // Timing programs read columns 3 to 6 by position as the target and
+  // references 1 to 3, each taken when its field is not empty: all four are
+  // always there, so that the sky or the centroid of a curve with fewer
+  // stars is never read as a reference star.
+  for (int32_t i = 0; i < kSignalColumns; ++i) std::fprintf(file_, ",signal-%s", StarName(i).c_str());
   for (int32_t i = 0; i < starCount_; ++i) {
     const std::string name = StarName(i);
     std::fprintf(file_, ",sky-%s,x-%s,y-%s,flags-%s", name.c_str(), name.c_str(), name.c_str(), name.c_str());
@@ -100,7 +106,13 @@ bool LightCurveWriter::WriteHeader(const std::vector<std::string>& comments) {
 bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
                                 const libtavrinfile::PhotometryFrame& frame) {
   std::fprintf(file_, "%lld,%s", static_cast<long long>(frameNumber), TimeInfo(midTimestamp).c_str());
-  for (int32_t i = 0; i < starCount_; ++i) std::fprintf(file_, ",%.2f", frame.stars[static_cast<size_t>(i)].signal);
+  for (int32_t i = 0; i < kSignalColumns; ++i) {
+    if (i < starCount_) {
+      std::fprintf(file_, ",%.2f", frame.stars[static_cast<size_t>(i)].signal);
+    } else {
+      std::fputc(',', file_);
+    }
+  }
   for (int32_t i = 0; i < starCount_; ++i) {
     const libtavrinfile::StarMeasurement& star = frame.stars[static_cast<size_t>(i)];
     std::fprintf(file_, ",%.2f,%.3f,%.3f,%u", star.sky, star.position.x, star.position.y, star.flags);

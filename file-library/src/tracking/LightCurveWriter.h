@@ -9,12 +9,17 @@
 
 // Writes a light curve as the CSV that occultation timing programs read in
 // their R-OTE/PyOTE form: comment lines starting with '#', then the header
-// `FrameNum,timeInfo,signal-target,signal-ref1,...`, then one row per frame
-// with the frame number (from 1), the time as [hh:mm:ss.ssss] and the
-// signals; further columns after those carry each star's sky, centroid and
+// `FrameNum,timeInfo,signal-target,signal-ref1,signal-ref2,signal-ref3`,
+// then one row per frame with the frame number (from 1), the time as
+// [hh:mm:ss.ssss] and the four signals, empty for stars not measured;
+// further columns after those carry each measured star's sky, centroid and
 // flags and the time in ISO 8601 form.
 class LightCurveWriter {
  public:
+  // Signal columns in every file: the target and three references.
+  static constexpr int32_t kSignalColumns = libtavrinfile::Photometry::kMaxStars;
+
+  // `starCount` stars are measured (taken within 0..kSignalColumns);
   // `comments` are written after the first line, each behind "# ".
   LightCurveWriter(std::FILE* file, int32_t starCount);
 
