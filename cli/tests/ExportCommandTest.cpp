@@ -13,6 +13,7 @@
 #include "AdvFileBuilder.h"
 #include "ByteFields.h"
 #include "FileContents.h"
+#include "ShellCommand.h"
 #include "SmallRecording.h"
 #include "TempDir.h"
 #include "ToolRunner.h"
@@ -159,12 +160,21 @@ TEST_F(ExportCommandTest, AviLevelsDefaultToThePlayersPercentile) {
   ASSERT_EQ(Export("avi", target, {"--black", "0", "--white", "65535"}).exitStatus, 0);
   EXPECT_LT(spread(AviFirstFrame(ReadFileBytes(target))), 10);
 
-  // The saturated star is white, or black with the overflow colour (red
-  // keeps no blue).
+  // The saturated star is white, or with the overflow colour red as the
+  // player shows it: its own palette entry, which ffmpeg decodes as red.
   const size_t star = (kH - 1 - kStarRow) * kW + kStarColumn;  // rows are stored bottom-up
   EXPECT_EQ(AviFirstFrame(ReadFileBytes(target))[star], 255);
   ASSERT_EQ(Export("avi", target, {"--overflow"}).exitStatus, 0);
-  EXPECT_EQ(AviFirstFrame(ReadFileBytes(target))[star], 0);
+  EXPECT_EQ(AviFirstFrame(ReadFileBytes(target))[star], 253);
+  const std::vector<uint8_t> rgb = tavrintest::DecodeRgb(target);
+  ASSERT_EQ(rgb.size(), size_t{kW} * kH * 3 * kFrames);
+  const size_t shown = 3 * (size_t{kStarRow} * kW + kStarColumn);  // decoded upright
+  EXPECT_EQ(std::vector<uint8_t>(rgb.begin() + static_cast<std::ptrdiff_t>(shown),
+                                 rgb.begin() + static_cast<std::ptrdiff_t>(shown + 3)),
+            (std::vector<uint8_t>{255, 0, 0}));
+  // The sky beside it stays grey.
+  EXPECT_EQ(rgb[shown + 3], rgb[shown + 4]);
+  EXPECT_EQ(rgb[shown + 4], rgb[shown + 5]);
 }
 
 TEST_F(ExportCommandTest, Mp4TakesBitRateAndTimeScale) {
@@ -432,6 +442,51 @@ TEST_F(ExportCommandTest, NothingReadableIsAFailure) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find("no frame of the range could be read"), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(folder_.File("dead.ser")));
+}
+
+// What FITS readers make of an exported frame: fitsverify passes it, and
+// astropy's array has the picture's bottom row first (origin 'lower' plots
+// it upright), so flipped it is the frame as `frame --pgm` writes it, top
+// row first. The three dates parse as UTC times to the microsecond, the
+// exposure and half of it apart, and the observer's Latin-1 name is spelt
+// in ASCII.
+TEST_F(ExportCommandTest, FitsReadersSeeTheFrameUprightWithItsTimesAndObserver) {
+  ASSERT_TRUE(tavrintest::ShellCommand::Available("fitsverify"));
+  ASSERT_TRUE(tavrintest::ShellCommand::Available("/usr/bin/python3"));
+  AdvFileSpec description = Sky(2);
+  description.systemMetadata = {{"AUTHOR", "Tester"}, {"OBSERVER", "J. M\xFCller"}, {"OBJNAME", "Sky"}};
+  // Between two microseconds: 2025-11-05T00:53:20.041234567.
+  description.frames[1].startTimestamp += 1'234'567;
+  description.frames[1].midTimestamp += 1'234'567;
+  SmallRecording::Write(description, source_);
+  ASSERT_EQ(Export("fits", folder_.File("f-[FRAMENR].fit"), {"--first", "2", "--last", "2"}).exitStatus, 0);
+  const ToolRunner::Output frame = Tool({"frame", source_, "1", "--pgm", folder_.File("f.pgm")});
+  ASSERT_EQ(frame.exitStatus, 0) << frame.err;
+
+  const std::string fits = folder_.File("f-00001.fit");
+  const tavrintest::ShellCommand::Output verify =
+      tavrintest::ShellCommand::Run("fitsverify -q " + tavrintest::ShellCommand::Quoted(fits));
+  EXPECT_EQ(verify.status, 0) << verify.text;
+  const tavrintest::ShellCommand::Output read = tavrintest::ShellCommand::Run(
+      "/usr/bin/python3 -c \"import sys, warnings; import numpy as np\n"
+      "from astropy.io import fits; from astropy.time import Time\n"
+      "warnings.simplefilter('ignore')\n"
+      "raw = open(sys.argv[2], 'rb').read().split(b'\\n', 3)\n"
+      "w, h = map(int, raw[1].split())\n"
+      "pgm = np.frombuffer(raw[3], dtype='>u2').reshape(h, w)\n"
+      "d, hd = fits.getdata(sys.argv[1], header=True)\n"
+      "print(d.shape == pgm.shape, np.array_equal(d[::-1], pgm), np.array_equal(d[0], pgm[-1]),"
+      " np.array_equal(d, pgm))\n"
+      "t = {k: Time(hd[k], format='isot', scale='utc', precision=6) for k in ('DATE-OBS', 'DATE-END', 'DATE-AVG')}\n"
+      "print(t['DATE-OBS'].isot, round((t['DATE-END'] - t['DATE-OBS']).sec * 1e6),"
+      " round((t['DATE-AVG'] - t['DATE-OBS']).sec * 1e6), hd['EXPTIME'])\n"
+      "print(hd['OBSERVER'], hd['ROWORDER'])\" " +
+      tavrintest::ShellCommand::Quoted(fits) + " " + tavrintest::ShellCommand::Quoted(folder_.File("f.pgm")));
+  ASSERT_EQ(read.status, 0) << read.text;
+  EXPECT_EQ(read.text,
+            "True True True False\n"
+            "2025-11-05T00:53:20.041235 40000 20000 0.04\n"
+            "J. Muller BOTTOM-UP\n");
 }
 
 // Reading ahead on worker threads changes nothing in what is written.

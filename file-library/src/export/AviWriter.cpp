@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "AviPalette.h"
 #include "ByteOrder.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-
 using libtavrinbase::StoreLittleEndian;
-#endif
 
 namespace libtavrinfile {
 
@@ -37,27 +34,9 @@ constexpr uint32_t kIndexEntrySize = 16;
 constexpr uint32_t kMaxSide = 65535;
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
 
-// bytes[k] = the first byte in memory of 32-bit pixel k (its blue component:
-// equal to the others for grey pixels, 0 for the pure red of overflow
-// marking). This runs over every pixel of every frame, so on x86 it packs 16
-// pixels at a time; the plain loop stays scalar at the build's optimisation
-// level.
-void KeepFirstBytes(const uint8_t* pixels, uint8_t* bytes, size_t count) {
-  size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i lowByte = _mm_set1_epi32(0xFF);
-  for (; k + 16 <= count; k += 16) {
-    const auto* source = reinterpret_cast<const __m128i*>(pixels + k * 4);
-    const __m128i a = _mm_and_si128(_mm_loadu_si128(source), lowByte);
-    const __m128i b = _mm_and_si128(_mm_loadu_si128(source + 1), lowByte);
-    const __m128i c = _mm_and_si128(_mm_loadu_si128(source + 2), lowByte);
-    const __m128i d = _mm_and_si128(_mm_loadu_si128(source + 3), lowByte);
-    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), packed);
-  }
-#endif
-  for (; k < count; ++k) bytes[k] = pixels[k * 4];
-}
+// A RIFF chunk of odd length is followed by one pad byte that its size
+// does not count: frames of an odd number of pixels get one.
+uint32_t PadBytes(uint32_t chunkSize) { return chunkSize & 1u; }
 
 }  // namespace
 
@@ -66,7 +45,8 @@ AviWriter::AviWriter(IFileWriterAttributesProvider* provider) : BaseWriter(provi
 AviWriter::~AviWriter() = default;
 
 uint64_t AviWriter::FileSize(uint32_t width, uint32_t height, uint64_t frames) {
-  const uint64_t chunk = kChunkHeaderSize + uint64_t{width} * height;
+  const uint64_t pixels = uint64_t{width} * height;
+  const uint64_t chunk = kChunkHeaderSize + pixels + (pixels & 1u);
   return kHeaderSize + frames * chunk + kChunkHeaderSize + frames * kIndexEntrySize;
 }
 
@@ -100,7 +80,7 @@ uint32_t AviWriter::MaximumBytesPerSecond() const {
 bool AviWriter::WriteHeader() {
   if (!CheckOutput()) return false;
   chunkOffsets_.clear();
-  frameBytes_.assign(FrameBytes(), 0);
+  frameBytes_.assign(size_t{FrameBytes()} + 1, 0);
   nextChunkPosition_ = kHeaderSize;
   trailerWritten_ = false;
 
@@ -160,7 +140,7 @@ bool AviWriter::WriteHeader() {
   WriteUInt16(1);       // planes
   WriteUInt16(8);       // bits per pixel
   for (int i = 0; i < 6; ++i) WriteUInt32(0);  // compression, image size, resolutions, colours
-  for (uint32_t i = 0; i < 256; ++i) WriteUInt32(i + i * 256 + i * 65536);
+  for (int i = 0; i < AviPalette::kEntries; ++i) WriteUInt32(AviPalette::Entry(static_cast<uint8_t>(i)));
 
   WriteFourCc("JUNK");
   WriteUInt32(kJunkSize);
@@ -198,11 +178,13 @@ bool AviWriter::WriteFrameData(const void* data, uint32_t /*size*/, uint64_t /*t
 
   chunkOffsets_.push_back(static_cast<uint32_t>(nextChunkPosition_ - kMoviTypePosition));
   const uint32_t frameBytes = FrameBytes();
+  const uint32_t pad = PadBytes(frameBytes);
   WriteFourCc("00db");
   WriteUInt32(frameBytes);
-  KeepFirstBytes(static_cast<const uint8_t*>(data), frameBytes_.data(), frameBytes);
-  WriteBytes(frameBytes_.data(), frameBytes);
-  nextChunkPosition_ += kChunkHeaderSize + frameBytes;
+  AviPalette::ToIndexes(static_cast<const uint32_t*>(data), frameBytes_.data(), frameBytes);
+  // The buffer holds one byte more than a frame, kept 0, for the pad.
+  WriteBytes(frameBytes_.data(), frameBytes + pad);
+  nextChunkPosition_ += kChunkHeaderSize + frameBytes + pad;
   return !Failed();
 }
 

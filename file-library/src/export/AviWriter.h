@@ -8,11 +8,13 @@
 
 namespace libtavrinfile {
 
-// Writes an uncompressed 8-bit palettised AVI with one video stream, a grey
-// palette, a fixed 2048-byte header area and a legacy idx1 index. It gets
-// the player's rendering of each frame (32-bit pixels, the frame's last row
-// first) and keeps the lowest byte of every pixel, so the video shows the
-// frame as the player does, in grey.
+// Writes an uncompressed 8-bit palettised AVI with one video stream, a
+// fixed 2048-byte header area and a legacy idx1 index. It gets the player's
+// rendering of each frame (32-bit pixels, the frame's last row first) and
+// stores each pixel as an entry of AviPalette: the grey ramp, and the
+// player's overflow and marker colours, so the video shows the frame as the
+// player does. A frame of an odd number of pixels is followed by the pad
+// byte that RIFF requires.
 //
 // Sizes and offsets of this format are 32-bit: a frame that would make the
 // file pass its size limit (4 GiB) is refused with an error; the file is
@@ -60,7 +62,7 @@ class AviWriter : public BaseWriter {
   // Offset of every frame chunk from the "movi" list type; grows with the
   // export.
   std::vector<uint32_t> chunkOffsets_;
-  // One frame's bytes, allocated once per export.
+  // One frame's bytes and a pad byte, allocated once per export.
   std::vector<uint8_t> frameBytes_;
   uint64_t nextChunkPosition_ = kHeaderSize;
   uint64_t maximumFileSize_ = kMaxFileSize;
