@@ -63,15 +63,17 @@ void AdvExportStrategy::FillFrameAttributes(WriterAttributes& attributes) {
   attributes["DATE-OBS"] = std::move(date);
   // The start lies within the dated years, so adding the exposure cannot
   // wrap.
-  if (date = FitsDate(start + frame->exposure); !date.empty()) attributes["DATE-END"] = std::move(date);
+  date = FitsDate(start + frame->exposure);
+  if (!date.empty()) attributes["DATE-END"] = std::move(date);
   // A frame without a mid-exposure time carries 0 there.
   if (frame->midTimestamp == 0) return;
-  if (date = FitsDate(static_cast<uint64_t>(frame->midTimestamp)); !date.empty()) attributes["DATE-AVG"] = std::move(date);
+  date = FitsDate(static_cast<uint64_t>(frame->midTimestamp));
+  if (!date.empty()) attributes["DATE-AVG"] = std::move(date);
 }
 
 std::string AdvExportStrategy::FitsDate(uint64_t timestamp) {
-  // Occultation timing needs better than the millisecond: to the
-  // microsecond, rounded, a carry going on into the second.
+  // Occultation timing needs better than the millisecond: the time is
+  // rounded to the microsecond, a carry going on into the seconds.
   const uint64_t microseconds = timestamp / 1000u + (timestamp % 1000u >= 500u ? 1u : 0u);
   const uint64_t seconds = microseconds / 1000000u;
   if (seconds > kLastDatedSecond) return {};
