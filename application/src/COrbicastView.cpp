@@ -255,6 +255,10 @@ void COrbicastView::OnUpdate() {
   if (document_.hasUsableFile()) {
     startText_->hide();
     frameCount_->setText(QStringLiteral("of %1").arg(document_.frameCount()));
+    PlayerControlsUiControl& strip = player_->control();
+    strip.SetFrameCount(document_.frameCount());
+    strip.SetPosition(document_.currentFrameIndex());
+    strip.RefreshSlider();
   } else {
     ShowNoFile();
   }
