@@ -104,19 +104,23 @@ void COrbicastApp::RegisterCommands() {
   RegisterToolDialog(
       kMetadata, [this] { return std::make_unique<CDlgMetadata>(*document_, frame_.get()); },
       [](QDialog& dialog) { static_cast<CDlgMetadata&>(dialog).ShowDocumentFile(); });
+  // The tools that take Shift-clicks on the picture join the view's router.
   RegisterToolDialog(kStarTracker, [this] {
-    return std::make_unique<CDlgStarTracker>(libtavrinfile::TrackerService::Instance(),
-                                             libtavrinbase::NotificationService::Instance(), frame_.get());
+    return TakingShiftClicks(std::make_unique<CDlgStarTracker>(
+        libtavrinfile::TrackerService::Instance(), libtavrinbase::NotificationService::Instance(), frame_.get()));
   });
   RegisterToolDialog(
       kFrameMarkers,
-      [this] { return std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_); },
+      [this] {
+        return TakingShiftClicks(
+            std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_));
+      },
       [this](QDialog&) { BindMarkerService(); });
   RegisterToolDialog(
       kLightCurve,
       [this] {
-        return std::make_unique<CDlgLightCurve>(*document_, *view_, prompt_,
-                                                libtavrinbase::NotificationService::Instance(), frame_.get());
+        return TakingShiftClicks(std::make_unique<CDlgLightCurve>(
+            *document_, *view_, prompt_, libtavrinbase::NotificationService::Instance(), frame_.get()));
       },
       [](QDialog& dialog) { static_cast<CDlgLightCurve&>(dialog).ShowDocumentFile(); });
   RegisterExportDialog();
@@ -146,6 +150,11 @@ void COrbicastApp::RegisterExportDialog() {
 }
 
 IPlayerRendering& COrbicastApp::playerRendering() { return *view_; }
+
+std::unique_ptr<QDialog> COrbicastApp::TakingShiftClicks(std::unique_ptr<QDialog> dialog) {
+  view_->shiftClickRouter().Add(*dialog);
+  return dialog;
+}
 
 void COrbicastApp::BindMarkerService() {
   // Every time, as the document may hold another file by now.

@@ -70,6 +70,8 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   void RegisterExportDialog();
   // How the player renders frames and its levels, for the export.
   IPlayerRendering& playerRendering();
+  // Hands `dialog` to the view's Shift-click router on its way out.
+  std::unique_ptr<QDialog> TakingShiftClicks(std::unique_ptr<QDialog> dialog);
   void OnFileOpen();
   void OnOpenRecentFile(int index);
   void OnAppAbout();

@@ -20,6 +20,7 @@
 #include "NotificationReceiver.h"
 #include "PlaybackClock.h"
 #include "PlaybackReadAhead.h"
+#include "ShiftClickRouter.h"
 
 class CDlgD2d;
 class CHistogramControl;
@@ -118,10 +119,11 @@ class COrbicastView : public QWidget,
   // Starts or stops playback as the play button does.
   void TogglePlayback();
 
-  // Shift-clicks on the picture go to `picker` (not owned; null: none),
-  // which also draws over the picture. RedrawOverlays repaints its marks.
-  void SetStarPicker(IStarPicker* picker);
-  IStarPicker* starPicker() const { return starPicker_; }
+  // The tool windows that take Shift-clicks on the picture and draw over it;
+  // the one used last that is visible takes the clicks. RedrawOverlays
+  // repaints their marks.
+  ShiftClickRouter& shiftClickRouter() { return *shiftClicks_; }
+  IStarPicker* starPicker() const;
   void RedrawOverlays();
 
   // The 1-based number of the current frame, 0 while no file is open.
@@ -183,6 +185,8 @@ class COrbicastView : public QWidget,
   void ShowNoFile();
   void UpdateFrameInfo();
   void ShowPixelUnder(const QPoint& controlPoint);
+  // The pixel under a pointer that stayed put while the frame changed.
+  void RefreshPixelUnderPointer();
   bool HandleWheel(QWheelEvent& event);
   void StepZoom(int steps);
   // Page Up/Down, Home and End: consumed unless Home or End belongs to a text field.
@@ -211,7 +215,10 @@ class COrbicastView : public QWidget,
   QLabel* frameInfo_ = nullptr;
   QLabel* pixelInfo_ = nullptr;
   std::unique_ptr<DynamicLayout> layout_;
-  IStarPicker* starPicker_ = nullptr;
+  ShiftClickRouter* shiftClicks_ = nullptr;  // owned through Qt parenting
+  // Where the pointer is over the picture, in the display control's
+  // coordinates; nothing while it is elsewhere.
+  std::optional<QPoint> pointer_;
 
   std::string lastFilePath_;
   SteadyPlaybackClock steadyClock_;
