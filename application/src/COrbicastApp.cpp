@@ -66,6 +66,8 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   frame_->statusBar()->addPermanentWidget(view_->frameInfoLabel());
   view_->pixelInfoLabel()->show();
   view_->frameInfoLabel()->show();
+  connect(view_, &COrbicastView::statusMessage, frame_.get(),
+          [this](const QString& text) { frame_->statusBar()->showMessage(text, kStatusMessageMs); });
   template_ = std::make_unique<SingleDocTemplate>(*document_, *view_, recentFiles_,
                                                   [this](const QString& title) { frame_->setWindowTitle(title); });
   RegisterCommands();

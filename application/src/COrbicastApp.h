@@ -34,6 +34,9 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   // the current state.
   using ToolDialogHandOver = std::function<void(QDialog&)>;
 
+  // How long a note of the view stays in the status bar.
+  static constexpr int kStatusMessageMs = 8000;
+
   explicit COrbicastApp(IUserPrompt& prompt, QObject* parent = nullptr);
   ~COrbicastApp() override;
 

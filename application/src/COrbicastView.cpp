@@ -196,6 +196,10 @@ void COrbicastView::BuildForm() {
   // Only what the user types moves the frame; ShowFrameNumber's own text
   // does not read the frame again.
   connect(frameNumber_, &QLineEdit::textEdited, this, &COrbicastView::OnFrameNumberEdited);
+  // A box left empty or half typed shows the current frame again.
+  connect(frameNumber_, &QLineEdit::editingFinished, this, [this] {
+    if (document_.hasUsableFile()) ShowFrameNumber(document_.currentFrameIndex());
+  });
   layout_->Apply(size());
   WatchChildren();
 }
@@ -388,8 +392,32 @@ void COrbicastView::OnPercentileClicked(double percent) {
 }
 
 void COrbicastView::OnFrameNumberEdited(const QString& text) {
+  if (!document_.hasUsableFile()) return;
+  // A box emptied, or a sign alone, is a number still being typed.
+  const QString typed = text.trimmed();
+  if (typed.isEmpty() || typed == QLatin1String("-") || typed == QLatin1String("+")) return;
   const std::optional<int> number = FrameNumberText::Parse(text);
-  if (number && *number > INT32_MIN) GoToFrame(*number - 1);
+  if (number && *number >= 1 && *number <= document_.frameCount()) {
+    GoToFrame(*number - 1);
+  } else {
+    RefuseFrameNumber(number);
+  }
+}
+
+void COrbicastView::RefuseFrameNumber(const std::optional<int>& number) {
+  const int32_t count = document_.frameCount();
+  QString text;
+  if (!number) {
+    text = QStringLiteral("Type a frame number from 1 to %1.").arg(count);
+  } else if (*number < 1) {
+    text = QStringLiteral("Frame %1 is before the first frame, 1.").arg(*number);
+  } else {
+    text = QStringLiteral("Frame %1 is past the last frame, %2.").arg(*number).arg(count);
+  }
+  emit statusMessage(text);
+  // Selected, so that the next digit typed starts a new number.
+  frameNumber_->setText(QString::number(int64_t{document_.currentFrameIndex()} + 1));
+  frameNumber_->selectAll();
 }
 
 // ---------------------------------------------------------------------------

@@ -136,6 +136,12 @@ class COrbicastView : public QWidget,
   QLabel* pixelInfoLabel() const { return pixelInfo_; }
 
   CDlgD2d* display() const { return display_; }
+ signals:
+  // A short note for the status bar, such as why a typed frame number was
+  // not taken.
+  void statusMessage(const QString& text);
+
+ public:
   CHistogramControl* histogramControl() const { return histogram_; }
   CPlayerControlsControl* playerControls() const { return player_; }
   QComboBox* fitModeSelector() const { return fitMode_; }
@@ -170,6 +176,9 @@ class COrbicastView : public QWidget,
   void OnOverflowClicked();
   void OnPercentileClicked(double percent);
   void OnFrameNumberEdited(const QString& text);
+  // Says why `number` (typed into the frame box) is no frame of the
+  // recording, and shows the current frame's number again.
+  void RefuseFrameNumber(const std::optional<int>& number);
   void OnTick();
   void StartPlayback();
   // Playback's way to a frame: from the read-ahead when it has it, else a

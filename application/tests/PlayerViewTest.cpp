@@ -204,28 +204,45 @@ void PlayerViewTest::textParsers() {
 void PlayerViewTest::frameNumberBox_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<int>("expectedIndex");
-  QTest::newRow("0 changes nothing") << "0" << 4;
-  QTest::newRow("beyond the count") << "16" << 4;
-  QTest::newRow("negative") << "-3" << 4;
-  QTest::newRow("12 shows index 11") << "12" << 11;
-  QTest::newRow("the last") << "15" << 14;
-  QTest::newRow("not a number") << "x" << 4;
+  QTest::addColumn<QString>("shown");    // the box's text afterwards
+  QTest::addColumn<QString>("message");  // the note for the status bar, if any
+  QTest::newRow("0 changes nothing") << "0" << 4 << "5" << "Frame 0 is before the first frame, 1.";
+  QTest::newRow("beyond the count") << "16" << 4 << "5" << "Frame 16 is past the last frame, 15.";
+  QTest::newRow("negative") << "-3" << 4 << "5" << "Frame -3 is before the first frame, 1.";
+  QTest::newRow("12 shows index 11") << "12" << 11 << "12" << "";
+  QTest::newRow("the last") << "15" << 14 << "15" << "";
+  QTest::newRow("not a number") << "x" << 4 << "5" << "Type a frame number from 1 to 15.";
+  QTest::newRow("too large for 32 bits") << "99999999999" << 4 << "5" << "Type a frame number from 1 to 15.";
+  // Still being typed: left as it is until editing ends.
+  QTest::newRow("emptied") << "" << 4 << "" << "";
+  QTest::newRow("a sign") << "-" << 4 << "-" << "";
 }
 
 void PlayerViewTest::frameNumberBox() {
   QFETCH(QString, typed);
   QFETCH(int, expectedIndex);
+  QFETCH(QString, shown);
+  QFETCH(QString, message);
   Rig rig;
   QVERIFY(rig.docTemplate.OpenDocumentFile(Path("fifteen.adv")));
   rig.view.GoToFrame(4);
   QCOMPARE(rig.view.frameNumberBox()->text(), QStringLiteral("5"));
   FrameChangeCounter reads;
+  QSignalSpy notes(&rig.view, &COrbicastView::statusMessage);
 
   // The whole number at once, as a paste over the selected text.
   QLineEdit* box = rig.view.frameNumberBox();
   box->selectAll();
+  box->del();
   box->insert(typed);
-  QCOMPARE(box->text(), typed);
+  QCOMPARE(box->text(), shown);
+  QCOMPARE(notes.size(), message.isEmpty() ? 0 : 1);
+  if (!message.isEmpty()) QCOMPARE(notes[0][0].toString(), message);
+  // A refused number leaves the current one selected for the next try.
+  if (!message.isEmpty()) QCOMPARE(box->selectedText(), shown);
+  // Leaving the box shows the current frame's number whatever was left in it.
+  emit box->editingFinished();
+  QCOMPARE(box->text(), QString::number(expectedIndex + 1));
 
   QCOMPARE(rig.document.currentFrameIndex(), expectedIndex);
   QCOMPARE(rig.view.playerControls()->control().position(), expectedIndex);
