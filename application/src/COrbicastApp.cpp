@@ -81,6 +81,7 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   // program stays, with the empty document, as after a failed File > Open.
   // Ending here would close the window the moment the user read the error.
   if (!commandLine.fileName.isEmpty()) OpenDocumentFile(commandLine.fileName);
+  UpdateRecordingCommands();
 
   frame_->setAcceptDrops(true);
   // Queued: the open may ask questions, which must not run inside the drop.
@@ -88,11 +89,25 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   return true;
 }
 
-bool COrbicastApp::OpenDocumentFile(const QString& path) { return template_ && template_->OpenDocumentFile(path); }
+bool COrbicastApp::OpenDocumentFile(const QString& path) {
+  const bool opened = template_ && template_->OpenDocumentFile(path);
+  UpdateRecordingCommands();
+  return opened;
+}
+
+void COrbicastApp::UpdateRecordingCommands() {
+  // Offered only with a recording to work on.
+  const bool open = document_ && document_->hasUsableFile();
+  router_.SetEnabled(command_id::kFileSaveAs, open);
+  router_.SetEnabled(command_id::kExport, open);
+}
 
 void COrbicastApp::RegisterCommands() {
   using namespace command_id;
-  router_.SetHandler(kFileNew, [this] { template_->NewDocument(); });
+  router_.SetHandler(kFileNew, [this] {
+    template_->NewDocument();
+    UpdateRecordingCommands();
+  });
   router_.SetHandler(kFileOpen, [this] { OnFileOpen(); });
   for (int i = 0; i < kRecentFileCapacity; ++i) {
     router_.SetHandler(kFileRecentFirst + i, [this, i] { OnOpenRecentFile(i); });
@@ -100,7 +115,10 @@ void COrbicastApp::RegisterCommands() {
   router_.SetHandler(kAppAbout, [this] { OnAppAbout(); });
   // The document's own command. Save has none: nothing is ever changed in
   // place, so there is nothing to save under the same name.
-  router_.SetHandler(kFileSaveAs, [this] { document_->DoFileSaveAs(); });
+  router_.SetHandler(kFileSaveAs, [this] {
+    document_->DoFileSaveAs();
+    UpdateRecordingCommands();
+  });
 
   // Tool dialogs.
   RegisterToolDialog(

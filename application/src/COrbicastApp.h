@@ -69,6 +69,9 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
                   int32_t height) override;
 
  private:
+  // Save As and Export / Convert are offered only while a recording is open;
+  // every command that opens, replaces or empties the document calls this.
+  void UpdateRecordingCommands();
   void RegisterCommands();
   void RegisterExportDialog();
   // How the player renders frames and its levels, for the export.
