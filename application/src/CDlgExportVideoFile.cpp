@@ -98,6 +98,7 @@ CDlgExportVideoFile::CDlgExportVideoFile(QWidget* mainWindow, libtavrinfile::IFr
 
   // Dialog initialisation.
   format_->setCurrentIndex(0);
+  ShowMappingLevels();
   bitRate_->setText(QString::number(libtavrinfile::AdvExportStrategyMp4::kDefaultBitRateKbit));
   timeScale_->setText(QStringLiteral("1"));
   RestoreSettings();
@@ -165,6 +166,12 @@ void CDlgExportVideoFile::BuildControls() {
   settingsGrid->addLayout(rangeRow, 0, 1);
   settingsGrid->addWidget(new QLabel(QStringLiteral("Time scaling"), settings), 1, 0);
   settingsGrid->addLayout(scaleRow, 1, 1);
+  mapLevels_ = new QCheckBox(settings);
+  mapLevels_->setToolTip(
+      QStringLiteral("Off: SER and FITS files keep the recorded 16-bit values.\n"
+                     "On: value v becomes B + v (W - B) / 65536, with the player's black level B and white level W."));
+  settingsGrid->addWidget(new QLabel(QStringLiteral("Pixel values"), settings), 2, 0);
+  settingsGrid->addWidget(mapLevels_, 2, 1);
   settingsGrid->setColumnStretch(1, 1);
 
   auto* progressBox = new QGroupBox(QStringLiteral("Progress / Status"), this);
@@ -253,6 +260,18 @@ void CDlgExportVideoFile::Prepare(AdvFile* reader, FileAccess* sourceAccess) {
 void CDlgExportVideoFile::SetPixelMapping(uint16_t mapOffset, uint16_t mapGain) {
   mapOffset_ = mapOffset;
   mapGain_ = mapGain;
+  ShowMappingLevels();
+}
+
+void CDlgExportVideoFile::ShowMappingLevels() {
+  mapLevels_->setText(QStringLiteral("Map pixel values to the player's levels (%1..%2)")
+                          .arg(mapOffset_)
+                          .arg(uint32_t{mapOffset_} + mapGain_));
+}
+
+bool CDlgExportVideoFile::MapsLevels() const {
+  const QString format = FormatText();
+  return mapLevels_->isChecked() && (format == kSer || format == kFits);
 }
 
 QString CDlgExportVideoFile::DefaultTarget() const {
@@ -344,7 +363,11 @@ void CDlgExportVideoFile::StartExport() {
     removeCheckFile();
     return;
   }
-  if (FormatText() != kMp4) strategy_->SetPixelMapping(mapOffset_, mapGain_);
+  if (MapsLevels()) {
+    strategy_->SetPixelMapping(mapOffset_, mapGain_);
+  } else {
+    strategy_->SetIdentityPixelMapping();
+  }
   // ADV, SER and FITS take the frames as read (or mapped): they need nothing
   // of the player, so their frames are decoded ahead on worker threads, as
   // the tool does. AVI and MP4 render each frame as the player shows it,
@@ -537,6 +560,8 @@ void CDlgExportVideoFile::UpdateControls() {
     control->setEnabled(!exporting_);
   }
   compress_->setEnabled(!exporting_ && format == kAdv);
+  // ADV copies the frames as decoded; AVI and MP4 always show the player's levels.
+  mapLevels_->setEnabled(!exporting_ && (format == kSer || format == kFits));
   bitRate_->setEnabled(!exporting_ && format == kMp4);
   timeScale_->setEnabled(!exporting_ && format == kMp4);
 

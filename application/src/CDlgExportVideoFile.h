@@ -28,8 +28,13 @@ class IFramePreprocessor;
 
 // "Export Video File": exports a frame range of the open recording to ADV,
 // SER, a FITS series, MP4 or AVI. Modeless and kept for the program's life;
-// the Export / Convert command sets the pixel mapping from the player's
-// levels and calls Prepare each time it shows the dialog. The export runs on
+// the Export / Convert command hands over the player's levels and calls
+// Prepare each time it shows the dialog. SER and FITS keep the recorded
+// 16-bit values, the same bytes as `tavrin export` writes, unless the user
+// ticks the mapping box: photometry elsewhere needs the values as recorded,
+// so squeezing them into the player's levels is never done unasked. The
+// box is not remembered across runs (like the compression, bit rate and
+// time scaling); the format and the target folder are. The export runs on
 // a timer on the user-interface thread, so the player stays usable; each
 // tick exports as many frames as fit into its time budget.
 class CDlgExportVideoFile : public QDialog {
@@ -50,8 +55,8 @@ class CDlgExportVideoFile : public QDialog {
   // recording is open): source path, frame count and a default target.
   // Ignored while an export runs, which keeps showing its own source.
   void Prepare(AdvFile* reader, FileAccess* sourceAccess);
-  // The 16-bit mapping of SER and FITS exports: the player's black level and
-  // its white level minus black level.
+  // The player's black level and its white level minus black level: the
+  // 16-bit mapping of SER and FITS exports when the mapping box is ticked.
   void SetPixelMapping(uint16_t mapOffset, uint16_t mapGain);
   uint16_t mapOffset() const { return mapOffset_; }
   uint16_t mapGain() const { return mapGain_; }
@@ -81,6 +86,7 @@ class CDlgExportVideoFile : public QDialog {
   QPushButton* targetBrowseButton() const { return targetBrowse_; }
   QComboBox* formatList() const { return format_; }
   QCheckBox* compressCheck() const { return compress_; }
+  QCheckBox* mapLevelsCheck() const { return mapLevels_; }
   QLineEdit* bitRateEdit() const { return bitRate_; }
   QLineEdit* firstFrameEdit() const { return firstFrame_; }
   QLineEdit* lastFrameEdit() const { return lastFrame_; }
@@ -119,6 +125,9 @@ class CDlgExportVideoFile : public QDialog {
   void Report(int32_t code, const QString& text, const QString& detail);
   void EndRun();
   void UpdateControls();
+  void ShowMappingLevels();
+  // True when the export's 16-bit values go through the player's levels.
+  bool MapsLevels() const;
 
   libtavrinfile::IFramePreprocessor& preprocessor_;  // not owned
   IUserPrompt& prompt_;                              // not owned
@@ -144,6 +153,7 @@ class CDlgExportVideoFile : public QDialog {
   QLineEdit* lastFrame_ = nullptr;
   QLabel* frameCount_ = nullptr;
   QLineEdit* timeScale_ = nullptr;
+  QCheckBox* mapLevels_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* percent_ = nullptr;
   QPushButton* start_ = nullptr;

@@ -14,6 +14,7 @@
 #include "FrameMarkerService.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
+#include "ShiftClickNote.h"
 
 using libtavrinfile::FrameMarker;
 
@@ -52,6 +53,11 @@ CDlgFrameMarkers::CDlgFrameMarkers(libtavrinfile::FrameMarkerService& service, Q
   listArea_ = DialogUnits::ToPixels(7, 27, 139, 250, dialogFont);
   detailsArea_ = DialogUnits::ToPixels(151, 7, 227, 270, dialogFont);
   detailsArea_.setLeft(listArea_.x() + listArea_.width() + kPanelGap);
+  // Whether Shift-clicks come here, above the list, which moves down by as much.
+  shiftClickNote_ = new ShiftClickNote(QStringLiteral("Shift-click in the picture places the selected marker."), this);
+  const int noteHeight = shiftClickNote_->minimumHeight();
+  shiftClickNote_->setGeometry(listArea_.x(), listArea_.y(), listArea_.width(), noteHeight);
+  listArea_.setTop(listArea_.y() + noteHeight + kPanelGap / 2);
   // The list reaches down to the window's bottom edge less this margin.
   listBottomMargin_ = DialogUnits::ToPixelsY(4, dialogFont);
 
@@ -108,6 +114,14 @@ void CDlgFrameMarkers::OnNotification(std::string topic, const void*) {
   selected_ = now;
   if (layoutChanges) UpdateWidth();
 }
+
+void CDlgFrameMarkers::OnStarClicked(const PictureClick& click) {
+  FrameMarker* marker = service_.Selected();
+  if (marker == nullptr || click.frameNumber < 1) return;
+  marker->SetPosition(click.frameNumber, click.frameCount, click.pixel.x(), click.pixel.y());
+}
+
+void CDlgFrameMarkers::SetTakesShiftClicks(bool takes) { shiftClickNote_->SetTaken(takes); }
 
 void CDlgFrameMarkers::AddMarker() {
   const QString name = QStringLiteral("New Frame Marker %1").arg(nextMarkerNumber_++);

@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QRect>
 
+#include "IStarPicker.h"
 #include "NotificationReceiver.h"
 
 class CDlgFrameMarkerDetails;
 class CDlgFrameMarkerList;
 class QLabel;
 class QPushButton;
+class ShiftClickNote;
 
 namespace libtavrinfile {
 class FrameMarker;
@@ -28,7 +30,10 @@ class FrameMarkerService;
 // window's life (a deleted one is only taken out of the list) and leave the
 // service when the window goes, so the service never points at a freed
 // marker.
-class CDlgFrameMarkers : public QDialog, public libtavrinbase::NotificationReceiver {
+//
+// While it takes the picture's Shift-clicks, a click places the selected
+// marker from the frame shown to the end.
+class CDlgFrameMarkers : public QDialog, public IStarPicker, public libtavrinbase::NotificationReceiver {
   Q_OBJECT
 
  public:
@@ -50,6 +55,10 @@ class CDlgFrameMarkers : public QDialog, public libtavrinbase::NotificationRecei
   int WidthWithoutSelection() const;
 
   void OnNotification(std::string topic, const void* data) override;
+  // IStarPicker
+  void OnStarClicked(const PictureClick& click) override;
+  void SetTakesShiftClicks(bool takes) override;
+  ShiftClickNote* shiftClickNote() const { return shiftClickNote_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -61,6 +70,7 @@ class CDlgFrameMarkers : public QDialog, public libtavrinbase::NotificationRecei
   libtavrinfile::FrameMarkerService& service_;
   QLabel* markersLabel_;
   QPushButton* addButton_;
+  ShiftClickNote* shiftClickNote_;
   CDlgFrameMarkerList* list_;
   CDlgFrameMarkerDetails* details_;
   QRect listArea_;

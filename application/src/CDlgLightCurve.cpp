@@ -34,6 +34,7 @@
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 #include "OverlayGeometry.h"
+#include "ShiftClickNote.h"
 
 using libtavrinfile::LightCurveMeasurement;
 using libtavrinfile::LightCurvePoint;
@@ -85,7 +86,6 @@ CDlgLightCurve::CDlgLightCurve(COrbicastDoc& document, COrbicastView& view, IUse
 CDlgLightCurve::~CDlgLightCurve() {
   // The thread goes first: nothing may outlive the window it reports to.
   measurement_.reset();
-  if (view_.starPicker() == this) view_.SetStarPicker(nullptr);
   document_.RemoveView(this);
   bus_.Unsubscribe(this);
 }
@@ -129,6 +129,8 @@ void CDlgLightCurve::BuildForm() {
   starButtons->addStretch(1);
   starsRow->addLayout(starButtons);
   starsColumn->addLayout(starsRow);
+  shiftClickNote_ = new ShiftClickNote(QStringLiteral("Shift-click in the picture adds a star."), this);
+  starsColumn->addWidget(shiftClickNote_);
 
   auto* settings = new QGridLayout;
   int row = 0;
@@ -218,15 +220,9 @@ void CDlgLightCurve::ShowDocumentFile() {
   UpdateButtons();
 }
 
-void CDlgLightCurve::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  view_.SetStarPicker(this);
-}
-
 void CDlgLightCurve::hideEvent(QHideEvent* event) {
-  // A hidden window neither measures nor takes the view's Shift-clicks.
+  // A hidden window does not measure (nor take the view's Shift-clicks).
   CancelMeasurement();
-  if (view_.starPicker() == this) view_.SetStarPicker(nullptr);
   QDialog::hideEvent(event);
 }
 
@@ -244,7 +240,10 @@ void CDlgLightCurve::OnNotification(std::string topic, const void*) {
   plot_->SetCursorFrame(document_.currentFrameIndex());
 }
 
-void CDlgLightCurve::OnStarClicked(const QPointF& position) {
+void CDlgLightCurve::SetTakesShiftClicks(bool takes) { shiftClickNote_->SetTaken(takes); }
+
+void CDlgLightCurve::OnStarClicked(const PictureClick& click) {
+  const QPointF& position = click.position;
   if (measuring()) {
     status_->setText(QStringLiteral("Stars cannot change while measuring: wait or press Cancel."));
     return;

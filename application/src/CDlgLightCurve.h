@@ -23,6 +23,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class ShiftClickNote;
 
 namespace libtavrinbase {
 class NotificationService;
@@ -31,9 +32,9 @@ class NotificationService;
 // "Light Curve": aperture photometry of a target star and up to three
 // reference stars over a range of frames, plotted against UTC time.
 //
-// While the window is shown, Shift-clicks on the picture place the stars
-// (the target first) and the stars' apertures and sky annuli are drawn over
-// the picture. Measure runs on a thread of its own that reads the recording
+// While the window is shown, the stars' apertures and sky annuli are drawn
+// over the picture, and while it takes the picture's Shift-clicks, they
+// place the stars (the target first). Measure runs on a thread of its own that reads the recording
 // through file handles of its own; the window polls it for progress and
 // takes the curve when it ends. Nothing from that thread reaches the bus,
 // the document or a widget. A new document, a closed one, closing or
@@ -53,7 +54,8 @@ class CDlgLightCurve : public QDialog,
   ~CDlgLightCurve() override;
 
   // IStarPicker
-  void OnStarClicked(const QPointF& position) override;
+  void OnStarClicked(const PictureClick& click) override;
+  void SetTakesShiftClicks(bool takes) override;
   void DrawStarOverlay(QPainter& painter, const QSize& device, const QSize& frame) override;
   // IDocumentView: the document's contents go (a new or another file).
   void OnInitialUpdate() override;
@@ -95,9 +97,9 @@ class CDlgLightCurve : public QDialog,
   QPushButton* savePngButton() const { return savePng_; }
   QProgressBar* progressBar() const { return progress_; }
   QLabel* statusLine() const { return status_; }
+  ShiftClickNote* shiftClickNote() const { return shiftClickNote_; }
 
  protected:
-  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -133,6 +135,7 @@ class CDlgLightCurve : public QDialog,
   QElapsedTimer started_;
 
   QListWidget* starList_ = nullptr;  // the widgets are owned through Qt parenting
+  ShiftClickNote* shiftClickNote_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* clear_ = nullptr;
   QDoubleSpinBox* aperture_ = nullptr;

@@ -10,6 +10,7 @@
 #include "DialogUnits.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
+#include "ShiftClickNote.h"
 #include "TrackerService.h"
 
 namespace {
@@ -29,6 +30,9 @@ constexpr int kDialogHeight = 48;
 // cut off.
 const QString kWidestResult = QStringLiteral("Center (99999, 99999), Offset (-99.9, -99.9)");
 
+const QString kPicksTheStar = QStringLiteral("Shift-click in the picture sets the star to track.");
+const QString kTrackingOff = QStringLiteral("Enable tracking, then Shift-click the star to track in the picture.");
+
 }  // namespace
 
 CDlgStarTracker::CDlgStarTracker(libtavrinfile::TrackerService& tracker, libtavrinbase::NotificationService& bus,
@@ -38,7 +42,8 @@ CDlgStarTracker::CDlgStarTracker(libtavrinfile::TrackerService& tracker, libtavr
       bus_(bus),
       trackingSwitch_(new QCheckBox(QStringLiteral("Enable tracking"), this)),
       resultLine_(new QLabel(QStringLiteral("Center = (x, y), Offset = (x, y)"), this)),
-      pixelCountLine_(new QLabel(QStringLiteral("nofpixels"), this)) {
+      pixelCountLine_(new QLabel(QStringLiteral("nofpixels"), this)),
+      shiftClickNote_(new ShiftClickNote(kTrackingOff, this)) {
   setWindowTitle(QStringLiteral("Star Tracker"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
@@ -60,9 +65,11 @@ CDlgStarTracker::CDlgStarTracker(libtavrinfile::TrackerService& tracker, libtavr
   layout->addWidget(trackingSwitch_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
   layout->addWidget(resultLine_, 0, 1);
   layout->addWidget(pixelCountLine_, 1, 1);
-  layout->setRowStretch(2, 1);
+  layout->addWidget(shiftClickNote_, 2, 0, 1, 2);
+  layout->setRowStretch(3, 1);
   layout->setColumnStretch(1, 1);
-  // The window has one size: the designed one, or more when the font needs it.
+  // The window has one size: the designed one, or more when the font and the
+  // Shift-click line need it.
   const QSize designed(dluX(2 * kMargin + kSwitchWidth + kColumnGap) + lineWidth, dluY(kDialogHeight));
   setFixedSize(designed.expandedTo(layout->totalMinimumSize()));
 
@@ -88,4 +95,11 @@ void CDlgStarTracker::Refresh() {
   resultLine_->setText(QString::asprintf("Center (%d, %d), Offset (%.1f, %.1f)", tracker_.CentreX(),
                                          tracker_.CentreY(), tracker_.OffsetX(), tracker_.OffsetY()));
   pixelCountLine_->setText(QString::asprintf("Number of star pixels: %d", tracker_.StarPixelCount()));
+  shiftClickNote_->SetTakenText(tracker_.Enabled() ? kPicksTheStar : kTrackingOff);
 }
+
+void CDlgStarTracker::OnStarClicked(const PictureClick& click) {
+  if (tracker_.Enabled()) tracker_.SetCentre(click.pixel.x(), click.pixel.y());
+}
+
+void CDlgStarTracker::SetTakesShiftClicks(bool takes) { shiftClickNote_->SetTaken(takes); }

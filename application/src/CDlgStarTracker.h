@@ -4,10 +4,12 @@
 
 #include <QDialog>
 
+#include "IStarPicker.h"
 #include "NotificationReceiver.h"
 
 class QCheckBox;
 class QLabel;
+class ShiftClickNote;
 
 namespace libtavrinbase {
 class NotificationService;
@@ -19,8 +21,9 @@ class TrackerService;
 // "Star Tracker": switches star tracking on and off and shows the search
 // window's centre, the star's offset from it and the number of star pixels.
 // It keeps no state of its own; everything shown is read from the tracker
-// whenever the tracker announces a change.
-class CDlgStarTracker : public QDialog, public libtavrinbase::NotificationReceiver {
+// whenever the tracker announces a change. While it takes the picture's
+// Shift-clicks, a click puts the tracker's search box on the star clicked.
+class CDlgStarTracker : public QDialog, public IStarPicker, public libtavrinbase::NotificationReceiver {
   Q_OBJECT
 
  public:
@@ -31,8 +34,12 @@ class CDlgStarTracker : public QDialog, public libtavrinbase::NotificationReceiv
   ~CDlgStarTracker() override;
 
   void OnNotification(std::string topic, const void* data) override;
+  // IStarPicker: the star to track, while tracking is on.
+  void OnStarClicked(const PictureClick& click) override;
+  void SetTakesShiftClicks(bool takes) override;
 
   QCheckBox* trackingSwitch() const { return trackingSwitch_; }
+  ShiftClickNote* shiftClickNote() const { return shiftClickNote_; }
   QLabel* resultLine() const { return resultLine_; }
   QLabel* pixelCountLine() const { return pixelCountLine_; }
 
@@ -45,4 +52,5 @@ class CDlgStarTracker : public QDialog, public libtavrinbase::NotificationReceiv
   QCheckBox* trackingSwitch_;  // owned through Qt parenting, like the labels
   QLabel* resultLine_;
   QLabel* pixelCountLine_;
+  ShiftClickNote* shiftClickNote_;
 };

@@ -66,6 +66,8 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   frame_->statusBar()->addPermanentWidget(view_->frameInfoLabel());
   view_->pixelInfoLabel()->show();
   view_->frameInfoLabel()->show();
+  connect(view_, &COrbicastView::statusMessage, frame_.get(),
+          [this](const QString& text) { frame_->statusBar()->showMessage(text, kStatusMessageMs); });
   template_ = std::make_unique<SingleDocTemplate>(*document_, *view_, recentFiles_,
                                                   [this](const QString& title) { frame_->setWindowTitle(title); });
   RegisterCommands();
@@ -79,6 +81,7 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   // program stays, with the empty document, as after a failed File > Open.
   // Ending here would close the window the moment the user read the error.
   if (!commandLine.fileName.isEmpty()) OpenDocumentFile(commandLine.fileName);
+  UpdateRecordingCommands();
 
   frame_->setAcceptDrops(true);
   // Queued: the open may ask questions, which must not run inside the drop.
@@ -86,11 +89,25 @@ bool COrbicastApp::InitInstance(const QStringList& arguments) {
   return true;
 }
 
-bool COrbicastApp::OpenDocumentFile(const QString& path) { return template_ && template_->OpenDocumentFile(path); }
+bool COrbicastApp::OpenDocumentFile(const QString& path) {
+  const bool opened = template_ && template_->OpenDocumentFile(path);
+  UpdateRecordingCommands();
+  return opened;
+}
+
+void COrbicastApp::UpdateRecordingCommands() {
+  // Offered only with a recording to work on.
+  const bool open = document_ && document_->hasUsableFile();
+  router_.SetEnabled(command_id::kFileSaveAs, open);
+  router_.SetEnabled(command_id::kExport, open);
+}
 
 void COrbicastApp::RegisterCommands() {
   using namespace command_id;
-  router_.SetHandler(kFileNew, [this] { template_->NewDocument(); });
+  router_.SetHandler(kFileNew, [this] {
+    template_->NewDocument();
+    UpdateRecordingCommands();
+  });
   router_.SetHandler(kFileOpen, [this] { OnFileOpen(); });
   for (int i = 0; i < kRecentFileCapacity; ++i) {
     router_.SetHandler(kFileRecentFirst + i, [this, i] { OnOpenRecentFile(i); });
@@ -98,25 +115,32 @@ void COrbicastApp::RegisterCommands() {
   router_.SetHandler(kAppAbout, [this] { OnAppAbout(); });
   // The document's own command. Save has none: nothing is ever changed in
   // place, so there is nothing to save under the same name.
-  router_.SetHandler(kFileSaveAs, [this] { document_->DoFileSaveAs(); });
+  router_.SetHandler(kFileSaveAs, [this] {
+    document_->DoFileSaveAs();
+    UpdateRecordingCommands();
+  });
 
   // Tool dialogs.
   RegisterToolDialog(
       kMetadata, [this] { return std::make_unique<CDlgMetadata>(*document_, frame_.get()); },
       [](QDialog& dialog) { static_cast<CDlgMetadata&>(dialog).ShowDocumentFile(); });
+  // The tools that take Shift-clicks on the picture join the view's router.
   RegisterToolDialog(kStarTracker, [this] {
-    return std::make_unique<CDlgStarTracker>(libtavrinfile::TrackerService::Instance(),
-                                             libtavrinbase::NotificationService::Instance(), frame_.get());
+    return TakingShiftClicks(std::make_unique<CDlgStarTracker>(
+        libtavrinfile::TrackerService::Instance(), libtavrinbase::NotificationService::Instance(), frame_.get()));
   });
   RegisterToolDialog(
       kFrameMarkers,
-      [this] { return std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_); },
+      [this] {
+        return TakingShiftClicks(
+            std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_));
+      },
       [this](QDialog&) { BindMarkerService(); });
   RegisterToolDialog(
       kLightCurve,
       [this] {
-        return std::make_unique<CDlgLightCurve>(*document_, *view_, prompt_,
-                                                libtavrinbase::NotificationService::Instance(), frame_.get());
+        return TakingShiftClicks(std::make_unique<CDlgLightCurve>(
+            *document_, *view_, prompt_, libtavrinbase::NotificationService::Instance(), frame_.get()));
       },
       [](QDialog& dialog) { static_cast<CDlgLightCurve&>(dialog).ShowDocumentFile(); });
   RegisterExportDialog();
@@ -146,6 +170,11 @@ void COrbicastApp::RegisterExportDialog() {
 }
 
 IPlayerRendering& COrbicastApp::playerRendering() { return *view_; }
+
+std::unique_ptr<QDialog> COrbicastApp::TakingShiftClicks(std::unique_ptr<QDialog> dialog) {
+  view_->shiftClickRouter().Add(*dialog);
+  return dialog;
+}
 
 void COrbicastApp::BindMarkerService() {
   // Every time, as the document may hold another file by now.

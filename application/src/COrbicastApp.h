@@ -34,6 +34,9 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
   // the current state.
   using ToolDialogHandOver = std::function<void(QDialog&)>;
 
+  // How long a note of the view stays in the status bar.
+  static constexpr int kStatusMessageMs = 8000;
+
   explicit COrbicastApp(IUserPrompt& prompt, QObject* parent = nullptr);
   ~COrbicastApp() override;
 
@@ -66,10 +69,15 @@ class COrbicastApp : public QObject, public libtavrinfile::IFrameMarkerDrawingPr
                   int32_t height) override;
 
  private:
+  // Save As and Export / Convert are offered only while a recording is open;
+  // every command that opens, replaces or empties the document calls this.
+  void UpdateRecordingCommands();
   void RegisterCommands();
   void RegisterExportDialog();
   // How the player renders frames and its levels, for the export.
   IPlayerRendering& playerRendering();
+  // Hands `dialog` to the view's Shift-click router on its way out.
+  std::unique_ptr<QDialog> TakingShiftClicks(std::unique_ptr<QDialog> dialog);
   void OnFileOpen();
   void OnOpenRecentFile(int index);
   void OnAppAbout();

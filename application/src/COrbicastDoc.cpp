@@ -111,8 +111,11 @@ bool COrbicastDoc::OnSaveDocument(const QString& path) {
     return false;
   }
   // The copy is the document's file from now on, at the frame shown before.
+  // Opening it let go of the old file, which emptied the views; nothing
+  // else starts them over as after File > Open, so they hear of it here.
   if (!OnOpenDocument(path)) return false;
   if (shown != 0) ReadFrame(shown);
+  UpdateAllViews();
   return true;
 }
 

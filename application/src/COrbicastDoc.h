@@ -31,7 +31,8 @@ class COrbicastDoc : public Document {
   // reported to the user when this returns.
   bool OnOpenDocument(const QString& path) override;
   // Writes the whole recording to `path` as a new ADV file (a repaired
-  // index table included) and continues on that copy. Refuses the open file
+  // index table included, the frames compressed as in the recording) and
+  // continues on that copy, its views updated. Refuses the open file
   // itself. False, with nothing left at `path`, when the user cancels or the
   // copy fails (the failure told to the user).
   bool OnSaveDocument(const QString& path) override;

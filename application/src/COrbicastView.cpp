@@ -91,8 +91,11 @@ COrbicastView::COrbicastView(COrbicastDoc& document, const ContextMenuManager& c
       contextMenus_(contextMenus),
       markers_(libtavrinfile::FrameMarkerService::Instance()),
       tracker_(libtavrinfile::TrackerService::Instance()),
+      shiftClicks_(new ShiftClickRouter(this)),
       readAhead_(std::make_unique<PlaybackReadAhead>()) {
   setFocusPolicy(Qt::StrongFocus);
+  // A tool window shown or hidden takes its marks along.
+  connect(shiftClicks_, &ShiftClickRouter::changed, this, &COrbicastView::RedrawOverlays);
   BuildForm();
   auto& bus = libtavrinbase::NotificationService::Instance();
   bus.Subscribe(this, topic::kTopicFrameChanged);
@@ -106,6 +109,10 @@ COrbicastView::COrbicastView(COrbicastDoc& document, const ContextMenuManager& c
 }
 
 COrbicastView::~COrbicastView() {
+  // Tool windows parented here go with this view's children; by then the
+  // router must no longer report to a view that is being taken apart.
+  delete shiftClicks_;
+  shiftClicks_ = nullptr;
   playbackTimer_.stop();
   readAhead_->Stop();
   libtavrinbase::NotificationService::Instance().Unsubscribe(this);
@@ -189,6 +196,10 @@ void COrbicastView::BuildForm() {
   // Only what the user types moves the frame; ShowFrameNumber's own text
   // does not read the frame again.
   connect(frameNumber_, &QLineEdit::textEdited, this, &COrbicastView::OnFrameNumberEdited);
+  // A box left empty or half typed shows the current frame again.
+  connect(frameNumber_, &QLineEdit::editingFinished, this, [this] {
+    if (document_.hasUsableFile()) ShowFrameNumber(document_.currentFrameIndex());
+  });
   layout_->Apply(size());
   WatchChildren();
 }
@@ -255,6 +266,10 @@ void COrbicastView::OnUpdate() {
   if (document_.hasUsableFile()) {
     startText_->hide();
     frameCount_->setText(QStringLiteral("of %1").arg(document_.frameCount()));
+    PlayerControlsUiControl& strip = player_->control();
+    strip.SetFrameCount(document_.frameCount());
+    strip.SetPosition(document_.currentFrameIndex());
+    strip.RefreshSlider();
   } else {
     ShowNoFile();
   }
@@ -377,8 +392,32 @@ void COrbicastView::OnPercentileClicked(double percent) {
 }
 
 void COrbicastView::OnFrameNumberEdited(const QString& text) {
+  if (!document_.hasUsableFile()) return;
+  // A box emptied, or a sign alone, is a number still being typed.
+  const QString typed = text.trimmed();
+  if (typed.isEmpty() || typed == QLatin1String("-") || typed == QLatin1String("+")) return;
   const std::optional<int> number = FrameNumberText::Parse(text);
-  if (number && *number > INT32_MIN) GoToFrame(*number - 1);
+  if (number && *number >= 1 && *number <= document_.frameCount()) {
+    GoToFrame(*number - 1);
+  } else {
+    RefuseFrameNumber(number);
+  }
+}
+
+void COrbicastView::RefuseFrameNumber(const std::optional<int>& number) {
+  const int32_t count = document_.frameCount();
+  QString text;
+  if (!number) {
+    text = QStringLiteral("Type a frame number from 1 to %1.").arg(count);
+  } else if (*number < 1) {
+    text = QStringLiteral("Frame %1 is before the first frame, 1.").arg(*number);
+  } else {
+    text = QStringLiteral("Frame %1 is past the last frame, %2.").arg(*number).arg(count);
+  }
+  emit statusMessage(text);
+  // Selected, so that the next digit typed starts a new number.
+  frameNumber_->setText(QString::number(int64_t{document_.currentFrameIndex()} + 1));
+  frameNumber_->selectAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -426,6 +465,7 @@ void COrbicastView::ShowFrameRead(int32_t frameIndex, bool read) {
     TellTrackerTheFrame();
     ShowFrameProblem(frameProblemText());
     frameInfo_->clear();
+    pixelInfo_->clear();
   }
   ShowFrameNumber(frameIndex);
   PlayerControlsUiControl& strip = player_->control();
@@ -528,8 +568,10 @@ bool COrbicastView::eventFilter(QObject* watched, QEvent* event) {
              display_->isAncestorOf(static_cast<QWidget*>(watched))) {
     if (HandleWheel(static_cast<QWheelEvent&>(*event))) return true;
   } else if (event->type() == QEvent::MouseMove && display_ != nullptr && watched == &display_->control()) {
-    ShowPixelUnder(static_cast<QMouseEvent*>(event)->position().toPoint());
+    pointer_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    ShowPixelUnder(*pointer_);
   } else if (event->type() == QEvent::Leave && display_ != nullptr && watched == &display_->control()) {
+    pointer_.reset();
     pixelInfo_->clear();
   }
   return QWidget::eventFilter(watched, event);
@@ -649,22 +691,22 @@ void COrbicastView::ShowPixelUnder(const QPoint& point) {
       QStringLiteral("x %1, y %2: %3").arg(x).arg(y).arg(frame->pixels[size_t(y) * size_t(w) + size_t(x)]));
 }
 
+void COrbicastView::RefreshPixelUnderPointer() {
+  if (pointer_ && display_ != nullptr) ShowPixelUnder(*pointer_);
+}
+
 void COrbicastView::OnDisplayClick(uint32_t flags, const QPoint& point, const QRect& windowRect,
                                    const QRect& imageRect) {
   if (!(flags & kShiftFlag) || !document_.hasUsableFile()) return;
-  if (starPicker_ != nullptr) {
-    const std::optional<QPointF> position =
-        OverlayGeometry::FramePositionAt(QPointF(point), windowRect.size(), imageRect.size());
-    if (position) starPicker_->OnStarClicked(*position);
-    return;
-  }
-  const std::optional<QPoint> at = OverlayGeometry::FramePointAt(point, windowRect.size(), imageRect.size());
-  if (!at) return;
-  if (libtavrinfile::FrameMarker* marker = markers_.Selected()) {
-    marker->SetPosition(document_.currentFrameIndex() + 1, document_.frameCount(), at->x(), at->y());
-  } else if (tracker_.Enabled()) {
-    tracker_.SetCentre(at->x(), at->y());
-  }
+  // Only a tool window the user can see takes the click, so a click never
+  // changes what a hidden window holds.
+  IStarPicker* receiver = starPicker();
+  if (receiver == nullptr) return;
+  const std::optional<QPointF> position =
+      OverlayGeometry::FramePositionAt(QPointF(point), windowRect.size(), imageRect.size());
+  const std::optional<QPoint> pixel = OverlayGeometry::FramePointAt(point, windowRect.size(), imageRect.size());
+  if (!position || !pixel) return;
+  receiver->OnStarClicked({*position, *pixel, document_.currentFrameIndex() + 1, document_.frameCount()});
 }
 
 // ---------------------------------------------------------------------------
@@ -704,6 +746,7 @@ void COrbicastView::OnFrameChanged() {
   settingUpFrame_ = false;
   RenderCurrentFrame();
   UpdateFrameInfo();
+  RefreshPixelUnderPointer();
 
   const std::string path = document_.fileAccess().readPath();
   if (path == lastFilePath_) return;
@@ -780,13 +823,13 @@ uint32_t COrbicastView::BlendPixel(uint32_t markerPixel, uint32_t framePixel, in
 
 void COrbicastView::OnDisplayPaint(QPainter& painter, const QRect& windowRect, const QRect& imageRect) {
   DrawTrackerOverlay(painter, windowRect, imageRect);
-  if (starPicker_ != nullptr) starPicker_->DrawStarOverlay(painter, windowRect.size(), imageRect.size());
+  if (shiftClicks_ == nullptr) return;
+  for (IStarPicker* picker : shiftClicks_->VisiblePickers()) {
+    picker->DrawStarOverlay(painter, windowRect.size(), imageRect.size());
+  }
 }
 
-void COrbicastView::SetStarPicker(IStarPicker* picker) {
-  starPicker_ = picker;
-  RedrawOverlays();
-}
+IStarPicker* COrbicastView::starPicker() const { return shiftClicks_ != nullptr ? shiftClicks_->Receiver() : nullptr; }
 
 void COrbicastView::RedrawOverlays() {
   if (display_ != nullptr) display_->Redraw();

@@ -20,6 +20,7 @@
 #include "NotificationReceiver.h"
 #include "PlaybackClock.h"
 #include "PlaybackReadAhead.h"
+#include "ShiftClickRouter.h"
 
 class CDlgD2d;
 class CHistogramControl;
@@ -118,10 +119,11 @@ class COrbicastView : public QWidget,
   // Starts or stops playback as the play button does.
   void TogglePlayback();
 
-  // Shift-clicks on the picture go to `picker` (not owned; null: none),
-  // which also draws over the picture. RedrawOverlays repaints its marks.
-  void SetStarPicker(IStarPicker* picker);
-  IStarPicker* starPicker() const { return starPicker_; }
+  // The tool windows that take Shift-clicks on the picture and draw over it;
+  // the one used last that is visible takes the clicks. RedrawOverlays
+  // repaints their marks.
+  ShiftClickRouter& shiftClickRouter() { return *shiftClicks_; }
+  IStarPicker* starPicker() const;
   void RedrawOverlays();
 
   // The 1-based number of the current frame, 0 while no file is open.
@@ -134,6 +136,12 @@ class COrbicastView : public QWidget,
   QLabel* pixelInfoLabel() const { return pixelInfo_; }
 
   CDlgD2d* display() const { return display_; }
+ signals:
+  // A short note for the status bar, such as why a typed frame number was
+  // not taken.
+  void statusMessage(const QString& text);
+
+ public:
   CHistogramControl* histogramControl() const { return histogram_; }
   CPlayerControlsControl* playerControls() const { return player_; }
   QComboBox* fitModeSelector() const { return fitMode_; }
@@ -168,6 +176,9 @@ class COrbicastView : public QWidget,
   void OnOverflowClicked();
   void OnPercentileClicked(double percent);
   void OnFrameNumberEdited(const QString& text);
+  // Says why `number` (typed into the frame box) is no frame of the
+  // recording, and shows the current frame's number again.
+  void RefuseFrameNumber(const std::optional<int>& number);
   void OnTick();
   void StartPlayback();
   // Playback's way to a frame: from the read-ahead when it has it, else a
@@ -183,6 +194,8 @@ class COrbicastView : public QWidget,
   void ShowNoFile();
   void UpdateFrameInfo();
   void ShowPixelUnder(const QPoint& controlPoint);
+  // The pixel under a pointer that stayed put while the frame changed.
+  void RefreshPixelUnderPointer();
   bool HandleWheel(QWheelEvent& event);
   void StepZoom(int steps);
   // Page Up/Down, Home and End: consumed unless Home or End belongs to a text field.
@@ -211,7 +224,10 @@ class COrbicastView : public QWidget,
   QLabel* frameInfo_ = nullptr;
   QLabel* pixelInfo_ = nullptr;
   std::unique_ptr<DynamicLayout> layout_;
-  IStarPicker* starPicker_ = nullptr;
+  ShiftClickRouter* shiftClicks_ = nullptr;  // owned through Qt parenting
+  // Where the pointer is over the picture, in the display control's
+  // coordinates; nothing while it is elsewhere.
+  std::optional<QPoint> pointer_;
 
   std::string lastFilePath_;
   SteadyPlaybackClock steadyClock_;

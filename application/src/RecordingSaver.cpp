@@ -18,6 +18,20 @@
 
 using libtavrinfile::AdvExportStrategy;
 
+namespace {
+
+// A copy keeps the recording's compression: a Lagarith16 recording saved
+// uncompressed would come out nearly twice its size. The reader's own
+// compress flag says nothing about the file; it only steers the writer.
+bool StoresLagarith16(const AdvFile& reader) {
+  for (const AdvLayout& layout : reader.layouts()) {
+    if (layout.lagarith16) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 RecordingSaver::RecordingSaver(AdvFile& reader, FileAccess& sourceAccess, int progressDelayMs)
     : reader_(reader), sourceAccess_(sourceAccess), progressDelayMs_(progressDelayMs) {}
 
@@ -36,7 +50,7 @@ RecordingSaver::Outcome RecordingSaver::SaveTo(const QString& target, QWidget* p
   partial.close();
   const std::filesystem::path partialFile(QFile::encodeName(partialPath).toStdString());
 
-  auto strategy = std::make_unique<libtavrinfile::AdvExportStrategyAdv>(reader_.compress());
+  auto strategy = std::make_unique<libtavrinfile::AdvExportStrategyAdv>(StoresLagarith16(reader_));
   const uint32_t count = reader_.frameCount();
   int32_t status = strategy->Start(&reader_, &sourceAccess_, sourceAccess_.readPath(),
                                    partialFile.string(), 1, count, nullptr, 1);

@@ -8,7 +8,8 @@ class QWidget;
 
 // Writes the whole open recording to a new ADV file, with a freshly written
 // index table, through the same ADV export as the export dialog (frames as
-// the reader decodes them, compressed when the source is). A progress window
+// the reader decodes them, Lagarith16-compressed when the source's frames
+// are). A progress window
 // lets the user cancel. The copy is written under a temporary name beside the
 // target and takes the target's name only when complete, so a cancelled or
 // failed save leaves neither a cut file nor a damaged earlier file.

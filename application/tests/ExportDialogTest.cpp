@@ -153,6 +153,25 @@ bool WriteTall(const QString& path, int frames) {
   return libtavrinfile::AdvFileBuilder::Build(description).WriteTo(QFile::encodeName(path).toStdString());
 }
 
+// A recording with the range of a real one: a sky near 1622 and a star
+// whose core saturates at 65535, so that any squeezing into the player's
+// levels shows in the exported values.
+constexpr uint32_t kBrightWidth = 48;
+constexpr uint32_t kBrightHeight = 40;
+constexpr int kBrightFrames = 4;
+constexpr uint32_t kStarX = 20;
+constexpr uint32_t kStarY = 18;
+uint16_t BrightValue(int frame, uint32_t x, uint32_t y) {
+  const uint32_t dx = x > kStarX ? x - kStarX : kStarX - x;
+  const uint32_t dy = y > kStarY ? y - kStarY : kStarY - y;
+  if (dx + dy <= 1) return 65535;
+  if (dx + dy <= 3) return static_cast<uint16_t>(40000 - 3000 * (dx + dy) + 100 * frame);
+  return static_cast<uint16_t>(1622 + (x * 7 + y * 3 + static_cast<uint32_t>(frame)) % 9);
+}
+
+// The files directly in `folder`, by name.
+QStringList FilesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
 bool FitsVerified(const QString& path) {
   QProcess verify;
   verify.start(QStringLiteral("fitsverify"), {QStringLiteral("-q"), QStringLiteral("-e"), path});
@@ -196,6 +215,8 @@ class ExportDialogTest : public QObject {
   void writerFailureIsReportedWithItsText();
   void remembersFolderAndFormat();
   void commandHandsOverLevelsAndRestoresThePlayersFrame();
+  void exportsTheBytesTheToolWrites_data();
+  void exportsTheBytesTheToolWrites();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -215,6 +236,8 @@ void ExportDialogTest::initTestCase() {
   QVERIFY(AdvFixtures::WriteGood(Path("three.adv"), 3));
   QVERIFY(AdvFixtures::WriteGood(Path("five.adv"), 5));
   QVERIFY(WriteTall(Path("tall.adv"), 5));
+  QVERIFY(AdvFixtures::WriteCustom(Path("bright.adv"), kBrightFrames, kBrightWidth, kBrightHeight, 40'000'000,
+                                   BrightValue));
 }
 
 void ExportDialogTest::init() { settings_->Reset(); }
@@ -884,6 +907,90 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QVERIFY(app.commands().Execute(command_id::kExport));
   QCOMPARE(int32_t{dialog->mapOffset()}, histogram.BlackLevel());
   QCOMPARE(int32_t{dialog->mapOffset()} + int32_t{dialog->mapGain()}, histogram.WhiteLevel());
+}
+
+void ExportDialogTest::exportsTheBytesTheToolWrites_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("toolFormat");
+  QTest::addColumn<bool>("compress");
+  QTest::addColumn<bool>("mapped");
+  QTest::newRow("adv") << "ADV" << "adv" << false << false;
+  QTest::newRow("adv-lagarith16") << "ADV" << "adv" << true << false;
+  QTest::newRow("ser") << "SER" << "ser" << false << false;
+  QTest::newRow("fits") << "FITS Series" << "fits" << false << false;
+  QTest::newRow("ser-mapped") << "SER" << "ser" << false << true;
+  QTest::newRow("fits-mapped") << "FITS Series" << "fits" << false << true;
+}
+
+void ExportDialogTest::exportsTheBytesTheToolWrites() {
+  QFETCH(QString, format);
+  QFETCH(QString, toolFormat);
+  QFETCH(bool, compress);
+  QFETCH(bool, mapped);
+  ScriptedPrompt prompt;
+  COrbicastApp app(prompt);
+  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools"), Path("bright.adv")}));
+  prompt.Clear();
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  auto* dialog = qobject_cast<CDlgExportVideoFile*>(app.toolDialog(command_id::kExport));
+  QVERIFY(dialog != nullptr);
+
+  // The player's levels are far narrower than the recorded values; the box
+  // names them and is off until the user ticks it.
+  const uint32_t black = dialog->mapOffset();
+  const uint32_t white = black + dialog->mapGain();
+  QVERIFY(black > 0 && white < 65535 && black < white);
+  QVERIFY(!dialog->mapLevelsCheck()->isChecked());
+  QCOMPARE(dialog->mapLevelsCheck()->text(),
+           QStringLiteral("Map pixel values to the player's levels (%1..%2)").arg(black).arg(white));
+
+  dialog->formatList()->setCurrentText(format);
+  dialog->compressCheck()->setChecked(compress);
+  QCOMPARE(dialog->mapLevelsCheck()->isEnabled(), toolFormat != QLatin1String("adv"));
+  dialog->mapLevelsCheck()->setChecked(mapped);
+  const QString folder = Targets(QStringLiteral("as-the-tool-") + QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(QDir(folder).mkpath(QStringLiteral("program")) && QDir(folder).mkpath(QStringLiteral("tool")));
+  const QString name = toolFormat == QLatin1String("fits") ? QStringLiteral("out-[FRAMENR].fit")
+                                                            : QStringLiteral("out.") + toolFormat;
+  dialog->targetEdit()->setText(folder + QStringLiteral("/program/") + name);
+  dialog->OnStartStop();
+  QVERIFY(dialog->isExporting());
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->isExporting(); }, kExportTimeoutMs));
+  QVERIFY(prompt.questions().empty());
+
+  QStringList arguments = {QStringLiteral("export"), Path("bright.adv"), QStringLiteral("--format"), toolFormat,
+                           QStringLiteral("-o"), folder + QStringLiteral("/tool/") + name};
+  if (compress) arguments << QStringLiteral("--compress");
+  if (mapped) arguments << QStringLiteral("--black") << QString::number(black) << QStringLiteral("--white") << QString::number(white);
+  QProcess tool;
+  tool.start(QStringLiteral(TAVRIN_CLI_PATH), arguments);
+  QVERIFY(tool.waitForFinished(kExportTimeoutMs));
+  QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+
+  const QStringList written = FilesIn(folder + QStringLiteral("/program"));
+  QCOMPARE(written.size(), toolFormat == QLatin1String("fits") ? kBrightFrames : 1);
+  QCOMPARE(FilesIn(folder + QStringLiteral("/tool")), written);
+  for (const QString& file : written) {
+    const QByteArray ours = tavrintest::ReadFileBytes(folder + QStringLiteral("/program/") + file);
+    QVERIFY(!ours.isEmpty());
+    QVERIFY2(ours == tavrintest::ReadFileBytes(folder + QStringLiteral("/tool/") + file), qPrintable(file));
+  }
+
+  // Beyond agreeing with the tool: a saturated pixel stays 65535 and the sky
+  // keeps its value unless the mapping was asked for.
+  if (toolFormat == QLatin1String("ser")) {
+    const QByteArray ser = tavrintest::ReadFileBytes(folder + QStringLiteral("/program/out.ser"));
+    const size_t frame1 = size_t(kSerHeader) + size_t{kBrightWidth} * kBrightHeight * 2;
+    const auto at = [&](uint32_t x, uint32_t y) {
+      return tavrintest::LittleEndianAt<uint16_t>(ser, frame1 + (size_t{y} * kBrightWidth + x) * 2);
+    };
+    if (mapped) {
+      QVERIFY(at(kStarX, kStarY) <= white);
+    } else {
+      QCOMPARE(at(kStarX, kStarY), uint16_t{65535});
+      QCOMPARE(at(2, 2), BrightValue(1, 2, 2));
+    }
+  }
 }
 
 QTEST_MAIN(ExportDialogTest)

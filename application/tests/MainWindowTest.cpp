@@ -21,6 +21,7 @@
 
 #include "AdvFixtures.h"
 #include "CMainFrame.h"
+#include "CommandRouter.h"
 #include "COrbicastApp.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
@@ -82,6 +83,9 @@ class MainWindowTest : public QObject {
   void menusReadAsDesigned();
   void commandsWithoutHandlerAreDisabled_data();
   void commandsWithoutHandlerAreDisabled();
+  void recordingCommandsNeedARecording();
+  void frameBoxSaysWhyANumberIsRefused_data();
+  void frameBoxSaysWhyANumberIsRefused();
   void menuToolBarAndAcceleratorShareOneAction();
   void acceleratorRunsTheCommand();
   void droppedFileIsOpened();
@@ -246,10 +250,94 @@ void MainWindowTest::commandsWithoutHandlerAreDisabled() {
   QFETCH(int, id);
   QFETCH(bool, enabled);
   ScriptedPrompt prompt;
-  auto app = Start(prompt);
+  // With a recording open, so that every command with a handler is offered
+  // (recordingCommandsNeedARecording: without one, Save As and Export are not).
+  auto app = Start(prompt, {Path("a.adv")});
   QVERIFY(app);
   QCOMPARE(app->commands().Action(id)->isEnabled(), enabled);
   QCOMPARE(app->commands().HasHandler(id), enabled);
+}
+
+void MainWindowTest::recordingCommandsNeedARecording() {
+  ScriptedPrompt prompt;
+  auto app = Start(prompt);
+  QVERIFY(app);
+  CommandRouter& router = app->commands();
+  const auto offered = [&] {
+    const bool saveAs = router.Action(kFileSaveAs)->isEnabled();
+    const bool exporting = router.Action(kExport)->isEnabled();
+    return saveAs == exporting ? int(saveAs) : -1;  // -1: the two disagree
+  };
+  // Started empty: greyed, and running them anyway does nothing.
+  QCOMPARE(offered(), 0);
+  QVERIFY(!router.Execute(kFileSaveAs));
+  QVERIFY(!router.Execute(kExport));
+  router.Action(kExport)->trigger();
+  QVERIFY(app->toolDialog(kExport) == nullptr);
+  QVERIFY(prompt.questions().empty());
+  // They keep their handlers for when a recording is open.
+  QVERIFY(router.HasHandler(kFileSaveAs) && router.HasHandler(kExport));
+
+  QVERIFY(app->OpenDocumentFile(Path("a.adv")));
+  QCOMPARE(offered(), 1);
+  QVERIFY(router.Execute(kFileNew));
+  QCOMPARE(offered(), 0);
+  // Each way a recording opens offers them again: the Open command, a drop.
+  prompt.paths.push_back(Path("b.adv"));
+  QVERIFY(router.Execute(kFileOpen));
+  QCOMPARE(offered(), 1);
+  // An open that fails after letting go of the recording leaves nothing to save.
+  prompt.Clear();
+  QVERIFY(!app->OpenDocumentFile(Path("notes.adv")));
+  QVERIFY(!app->document()->hasUsableFile());
+  QCOMPARE(offered(), 0);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Path("c.adv"))});
+  Drop(*app->mainFrame(), mime);
+  QTRY_VERIFY(app->document()->hasUsableFile());
+  QCOMPARE(offered(), 1);
+
+  // Saved under a new name, the copy is open: still offered.
+  const QString copy = Path("saved-copy.adv");
+  prompt.paths.push_back(copy);
+  QVERIFY(router.Execute(kFileSaveAs));
+  QCOMPARE(app->document()->pathName(), QFileInfo(copy).absoluteFilePath());
+  QCOMPARE(offered(), 1);
+  QCOMPARE(app->view()->frameCountLabel()->text(), QStringLiteral("of 3"));
+  QVERIFY(router.Execute(kExport));
+  QVERIFY(app->toolDialog(kExport) != nullptr);
+}
+
+void MainWindowTest::frameBoxSaysWhyANumberIsRefused_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<int>("frameIndex");  // afterwards
+  QTest::addColumn<QString>("message");
+  QTest::newRow("past the last") << "9" << 1 << "Frame 9 is past the last frame, 3.";
+  QTest::newRow("before the first") << "0" << 1 << "Frame 0 is before the first frame, 1.";
+  QTest::newRow("letters") << "x" << 1 << "Type a frame number from 1 to 3.";
+  QTest::newRow("a frame") << "3" << 2 << "Ready";
+}
+
+void MainWindowTest::frameBoxSaysWhyANumberIsRefused() {
+  QFETCH(QString, typed);
+  QFETCH(int, frameIndex);
+  QFETCH(QString, message);
+  ScriptedPrompt prompt;
+  auto app = Start(prompt, {Path("a.adv")});
+  QVERIFY(app);
+  QVERIFY(app->document()->ReadFrame(1));
+  QLineEdit* box = app->view()->frameNumberBox();
+  QCOMPARE(box->text(), QStringLiteral("2"));
+
+  // Typed over the selected number, as the user does.
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, typed);
+  QCOMPARE(app->document()->currentFrameIndex(), frameIndex);
+  QCOMPARE(app->mainFrame()->statusBar()->currentMessage(), message);
+  // The box shows the frame the player is at, never the refused number.
+  QCOMPARE(box->text(), QString::number(frameIndex + 1));
+  QVERIFY(prompt.questions().empty());
 }
 
 void MainWindowTest::menuToolBarAndAcceleratorShareOneAction() {

@@ -144,6 +144,7 @@ class PlayerViewTest : public QObject {
   void trackerLinkedOffset();
   void deletedMarkerLeavesThePicture();
   void shiftArrowsNudgeTheSelectedMarker();
+  void pixelUnderAStillPointerFollowsTheFrame();
   void shiftClickMapping_data();
   void shiftClickMapping();
   void trackerBoxGeometry();
@@ -203,28 +204,45 @@ void PlayerViewTest::textParsers() {
 void PlayerViewTest::frameNumberBox_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<int>("expectedIndex");
-  QTest::newRow("0 changes nothing") << "0" << 4;
-  QTest::newRow("beyond the count") << "16" << 4;
-  QTest::newRow("negative") << "-3" << 4;
-  QTest::newRow("12 shows index 11") << "12" << 11;
-  QTest::newRow("the last") << "15" << 14;
-  QTest::newRow("not a number") << "x" << 4;
+  QTest::addColumn<QString>("shown");    // the box's text afterwards
+  QTest::addColumn<QString>("message");  // the note for the status bar, if any
+  QTest::newRow("0 changes nothing") << "0" << 4 << "5" << "Frame 0 is before the first frame, 1.";
+  QTest::newRow("beyond the count") << "16" << 4 << "5" << "Frame 16 is past the last frame, 15.";
+  QTest::newRow("negative") << "-3" << 4 << "5" << "Frame -3 is before the first frame, 1.";
+  QTest::newRow("12 shows index 11") << "12" << 11 << "12" << "";
+  QTest::newRow("the last") << "15" << 14 << "15" << "";
+  QTest::newRow("not a number") << "x" << 4 << "5" << "Type a frame number from 1 to 15.";
+  QTest::newRow("too large for 32 bits") << "99999999999" << 4 << "5" << "Type a frame number from 1 to 15.";
+  // Still being typed: left as it is until editing ends.
+  QTest::newRow("emptied") << "" << 4 << "" << "";
+  QTest::newRow("a sign") << "-" << 4 << "-" << "";
 }
 
 void PlayerViewTest::frameNumberBox() {
   QFETCH(QString, typed);
   QFETCH(int, expectedIndex);
+  QFETCH(QString, shown);
+  QFETCH(QString, message);
   Rig rig;
   QVERIFY(rig.docTemplate.OpenDocumentFile(Path("fifteen.adv")));
   rig.view.GoToFrame(4);
   QCOMPARE(rig.view.frameNumberBox()->text(), QStringLiteral("5"));
   FrameChangeCounter reads;
+  QSignalSpy notes(&rig.view, &COrbicastView::statusMessage);
 
   // The whole number at once, as a paste over the selected text.
   QLineEdit* box = rig.view.frameNumberBox();
   box->selectAll();
+  box->del();
   box->insert(typed);
-  QCOMPARE(box->text(), typed);
+  QCOMPARE(box->text(), shown);
+  QCOMPARE(notes.size(), message.isEmpty() ? 0 : 1);
+  if (!message.isEmpty()) QCOMPARE(notes[0][0].toString(), message);
+  // A refused number leaves the current one selected for the next try.
+  if (!message.isEmpty()) QCOMPARE(box->selectedText(), shown);
+  // Leaving the box shows the current frame's number whatever was left in it.
+  emit box->editingFinished();
+  QCOMPARE(box->text(), QString::number(expectedIndex + 1));
 
   QCOMPARE(rig.document.currentFrameIndex(), expectedIndex);
   QCOMPARE(rig.view.playerControls()->control().position(), expectedIndex);
@@ -742,27 +760,52 @@ void PlayerViewTest::shiftArrowsNudgeTheSelectedMarker() {
   QCOMPARE(marker.PositionAt(1), (libtavrinfile::FramePosition{0, 47}));
   QCOMPARE(rig.document.currentFrameIndex(), 1);
 
-  // Shift-click places the selected marker, from the current frame on.
+  // Shift-clicks go to a tool window the user can see (ShiftClickTest);
+  // with none open they move neither the selected marker nor the tracker.
   const QRect device(0, 0, 128, 96), image(0, 0, 64, 48);
-  rig.view.OnDisplayClick(ID2dCallback::kLeftButtonFlag, QPoint(40, 40), device, image);
-  QCOMPARE(marker.PositionAt(2), (libtavrinfile::FramePosition{1, 46}));
+  TrackerService& tracker = TrackerService::Instance();
+  tracker.SetEnabled(true);
+  const int32_t cx = tracker.CentreX();
+  const int32_t cy = tracker.CentreY();
+  QVERIFY(rig.view.starPicker() == nullptr);
   rig.view.OnDisplayClick(ID2dCallback::kShiftFlag, QPoint(40, 41), device, image);
-  QCOMPARE(marker.PositionAt(2), (libtavrinfile::FramePosition{20, 21}));
-
+  QCOMPARE(marker.PositionAt(2), (libtavrinfile::FramePosition{1, 46}));
+  QCOMPARE(tracker.CentreX(), cx);
+  QCOMPARE(tracker.CentreY(), cy);
+  tracker.SetEnabled(false);
   service.SelectMarker(nullptr);
   service.RemoveMarker(&marker);
-  // No marker selected: a Shift-click moves the tracker when it is on.
-  TrackerService& tracker = TrackerService::Instance();
-  tracker.SetEnabled(false);
-  const int32_t cx = tracker.CentreX();
-  rig.view.OnDisplayClick(ID2dCallback::kShiftFlag, QPoint(20, 20), device, image);
-  QCOMPARE(tracker.CentreX(), cx);
-  tracker.SetEnabled(true);
-  rig.view.OnDisplayClick(ID2dCallback::kShiftFlag, QPoint(20, 30), device, image);
-  QCOMPARE(tracker.CentreX(), 10);
-  QCOMPARE(tracker.CentreY(), 15);
-  QVERIFY(!tracker.Pending());
-  tracker.SetEnabled(false);
+}
+
+void PlayerViewTest::pixelUnderAStillPointerFollowsTheFrame() {
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("badsecond.adv")));
+  QWidget& control = rig.view.display()->control();
+  QVERIFY(control.width() > 0 && control.height() > 0);
+  // The pointer over pixel (5, 3), where it then stays.
+  const QPoint at((5 * control.width() + control.width() / 2) / int(AdvFixtures::kWidth),
+                  (3 * control.height() + control.height() / 2) / int(AdvFixtures::kHeight));
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), control.mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&control, &move);
+  const auto textFor = [](int frame) {
+    return QStringLiteral("x 5, y 3: %1").arg(AdvFixtures::PixelValue(frame, 5, 3));
+  };
+  QCOMPARE(rig.view.pixelInfoLabel()->text(), textFor(0));
+
+  // Frame 2 cannot be read: nothing is named under the pointer.
+  rig.view.GoToFrame(1);
+  QVERIFY(rig.view.pixelInfoLabel()->text().isEmpty());
+  rig.view.GoToFrame(2);
+  QCOMPARE(rig.view.pixelInfoLabel()->text(), textFor(2));
+  rig.view.GoToFrame(0);
+  QCOMPARE(rig.view.pixelInfoLabel()->text(), textFor(0));
+
+  // Once the pointer has left the picture, a new frame names no pixel.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(&control, &leave);
+  rig.view.GoToFrame(2);
+  QVERIFY(rig.view.pixelInfoLabel()->text().isEmpty());
 }
 
 void PlayerViewTest::shiftClickMapping_data() {

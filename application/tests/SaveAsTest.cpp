@@ -6,16 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "AdvExportStrategyAdv.h"
 #include "AdvFile.h"
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
+#include "CPlayerControlsControl.h"
 #include "ContextMenuManager.h"
 #include "FileAccess.h"
 #include "RecentFileList.h"
@@ -55,6 +59,30 @@ QStringList FilesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A sky that Lagarith16 packs to well under the raw size.
+constexpr uint32_t kSkyWidth = 64;
+constexpr uint32_t kSkyHeight = 48;
+constexpr int kSkyFrames = 5;
+uint16_t SkyValue(int frame, uint32_t x, uint32_t y) {
+  return static_cast<uint16_t>(1600 + (x + 2 * y + static_cast<uint32_t>(frame)) % 4);
+}
+
+// Writes every frame of `source` to `target` through the ADV export.
+bool CopyRecording(const QString& source, const QString& target, bool compress) {
+  FileAccess access;
+  AdvFile file;
+  if (!access.OpenForReading(QFile::encodeName(source).toStdString()) || !file.ReadHeader(access).ok()) return false;
+  libtavrinfile::AdvExportStrategyAdv copy(compress);
+  if (copy.Start(&file, &access, access.readPath(), QFile::encodeName(target).toStdString(), 1, file.frameCount(),
+                 nullptr, 1) < 0) {
+    return false;
+  }
+  int32_t status = 0;
+  while ((status = copy.ExportNextFrame()) == 0) {
+  }
+  return status == libtavrinfile::AdvExportStrategy::kRangeComplete;
+}
+
 }  // namespace
 
 class SaveAsTest : public QObject {
@@ -69,6 +97,9 @@ class SaveAsTest : public QObject {
   void cancelledSaveLeavesNothing();
   void failedSaveLeavesNothing();
   void nothingToSaveWithoutARecording();
+  void copyKeepsTheSourcesCompression_data();
+  void copyKeepsTheSourcesCompression();
+  void playerShowsTheCopyWithItsFrameCount();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -225,6 +256,58 @@ void SaveAsTest::nothingToSaveWithoutARecording() {
   QVERIFY(FilesIn(folder).isEmpty());
   QCOMPARE(rig.windowTitle, QStringLiteral("ADV - Tavrin Video Tools"));
   QVERIFY(rig.recent.entries().isEmpty());
+}
+
+void SaveAsTest::copyKeepsTheSourcesCompression_data() {
+  QTest::addColumn<bool>("compressed");
+  QTest::newRow("uncompressed") << false;
+  QTest::newRow("lagarith16") << true;
+}
+
+void SaveAsTest::copyKeepsTheSourcesCompression() {
+  QFETCH(bool, compressed);
+  const QString folder = Fresh(compressed ? "keep-lagarith16" : "keep-uncompressed");
+  const QString raw = folder + QStringLiteral("/raw.adv");
+  const QString source = folder + QStringLiteral("/source.adv");
+  QVERIFY(AdvFixtures::WriteCustom(raw, kSkyFrames, kSkyWidth, kSkyHeight, 40'000'000, SkyValue));
+  QVERIFY(CopyRecording(raw, source, compressed));
+
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(source));
+  const QString copy = folder + QStringLiteral("/copy.adv");
+  QVERIFY(rig.SaveAs(copy));
+
+  FileAccess access;
+  AdvFile file;
+  QVERIFY(access.OpenForReading(QFile::encodeName(copy).toStdString()));
+  QVERIFY(file.ReadHeader(access).ok());
+  QVERIFY(!file.layouts().empty());
+  for (const AdvLayout& layout : file.layouts()) QCOMPARE(layout.lagarith16, compressed);
+  for (int f = 0; f < kSkyFrames; ++f) {
+    QVERIFY(file.ReadFrame(access, f).ok());
+    QCOMPARE(file.currentFrame()->pixels[kSkyWidth * 7 + 5], SkyValue(f, 5, 7));
+  }
+  // The copy is as large as its source, not the size of raw frames.
+  QCOMPARE(QFileInfo(copy).size(), QFileInfo(source).size());
+  if (compressed) QVERIFY(QFileInfo(copy).size() * 2 < QFileInfo(raw).size());
+}
+
+void SaveAsTest::playerShowsTheCopyWithItsFrameCount() {
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("five.adv")));
+  rig.view.GoToFrame(3);
+  QCOMPARE(rig.view.frameCountLabel()->text(), QStringLiteral("of 5"));
+
+  QVERIFY(rig.SaveAs(Fresh("shown") + QStringLiteral("/copy.adv")));
+  QCOMPARE(rig.document.currentFrameIndex(), 3);
+  QCOMPARE(rig.view.frameCountLabel()->text(), QStringLiteral("of 5"));
+  QCOMPARE(rig.view.frameNumberBox()->text(), QStringLiteral("4"));
+  QCOMPARE(rig.view.playerControls()->control().frameCount(), 5);
+  QCOMPARE(rig.view.playerControls()->control().position(), 3);
+  // The player goes on stepping through the copy.
+  QVERIFY(rig.view.HandleKeyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier)));
+  QCOMPARE(rig.document.currentFrameIndex(), 4);
+  QCOMPARE(rig.view.frameNumberBox()->text(), QStringLiteral("5"));
 }
 
 QTEST_MAIN(SaveAsTest)

@@ -27,14 +27,23 @@ QAction* CommandRouter::CreateAction(int id) {
   if (!tip.isEmpty()) action->setToolTip(tip);
   if (!description.iconName.isEmpty()) action->setIcon(ToolBarIcons::ForName(description.iconName));
   action->setCheckable(description.checkable);
-  action->setEnabled(HasHandler(id));
+  action->setEnabled(HasHandler(id) && disabled_.count(id) == 0);
   connect(action, &QAction::triggered, this, [this, id] { Execute(id); });
   return action;
 }
 
 void CommandRouter::SetHandler(int id, std::function<void()> handler) {
   handlers_[id] = std::move(handler);
-  Action(id)->setEnabled(true);
+  Action(id)->setEnabled(disabled_.count(id) == 0);
+}
+
+void CommandRouter::SetEnabled(int id, bool enabled) {
+  if (enabled) {
+    disabled_.erase(id);
+  } else {
+    disabled_.insert(id);
+  }
+  Action(id)->setEnabled(enabled && HasHandler(id));
 }
 
 void CommandRouter::ClearHandler(int id) {
@@ -46,7 +55,7 @@ bool CommandRouter::HasHandler(int id) const { return handlers_.count(id) != 0; 
 
 bool CommandRouter::Execute(int id) {
   auto found = handlers_.find(id);
-  if (found == handlers_.end()) return false;
+  if (found == handlers_.end() || disabled_.count(id) != 0) return false;
   // A copy: the handler may replace or clear itself while it runs.
   const std::function<void()> handler = found->second;
   handler();

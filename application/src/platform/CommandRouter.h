@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QObject>
 
@@ -26,9 +27,13 @@ class CommandRouter : public QObject {
   // Removes the handler; the action becomes disabled.
   void ClearHandler(int id);
   bool HasHandler(int id) const;
+  // Disables a command while it has nothing to work on (an export with no
+  // recording open) and enables it again; its handler stays. A command
+  // without a handler stays disabled either way.
+  void SetEnabled(int id, bool enabled);
 
   // Runs the handler of `id` as if its menu item had been chosen; false when
-  // the id has no handler.
+  // the id has no handler or is disabled.
   bool Execute(int id);
 
  private:
@@ -36,4 +41,5 @@ class CommandRouter : public QObject {
 
   std::map<int, QAction*> actions_;  // owned through Qt parenting
   std::map<int, std::function<void()>> handlers_;
+  std::set<int> disabled_;
 };
