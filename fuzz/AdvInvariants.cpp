@@ -44,7 +44,7 @@ void AdvInvariants::CheckHeader(const AdvFile& file, const AdvResult& result, in
   FuzzCheck(std::string_view(result.Message()) != "Unknown error", "every header result has its message");
   FuzzCheck(IsOneOf(result.code(), {R::kSuccess, R::kInvalidMagic, R::kUnexpectedRsvd1, R::kInvalidStreamCount,
                                     R::kUnexpectedStreamName, R::kInvalidSectionCount, R::kUnexpectedSectionName,
-                                    R::kInvalidLayoutCount, R::kInvalidIndexStreamCount, R::kIndexTablesMissing,
+                                    R::kInvalidLayoutCount, R::kIndexTablesMissing,
                                     R::kOutOfMemory, R::kUnknownCompression, R::kUnexpectedEndOfFile}),
             "ReadHeader reports one of its own codes");
   FuzzCheck(file.layouts().size() <= 255, "at most 255 layouts");

@@ -61,7 +61,7 @@ std::vector<AdvIndexEntry> AdvScanReference::Scan(const uint8_t* data, size_t si
     state = 0;
     const int64_t p = pos;
     if (end - p < kFieldsAfterMagic) break;
-    if (!entries.empty()) entries.back().byteCount = static_cast<uint32_t>(p - entries.back().frameOffset - 8);
+    if (!entries.empty()) entries.back().byteCount = static_cast<uint32_t>(p - 4 - entries.back().frameOffset);
     const uint64_t timestamp = Load(data + p + 1, 8);
     if (entries.empty()) firstTimestamp = static_cast<int64_t>(timestamp);
     const uint64_t sinceFirst = timestamp - static_cast<uint64_t>(firstTimestamp);

@@ -148,10 +148,15 @@ void RewriteAndCompare(AdvFile& source, FileAccess& sourceAccess, bool compress)
   const AdvResult reread = copy.ReadHeader(copyAccess);
   FuzzCheck(reread.ok(), "the copy opens");
   CheckHeader(copy, source, compress, written.size());
+  // The main records come first, then the copied calibration records, then
+  // the index table: each entry's byte count is its record's length.
+  const int64_t mainEnd =
+      copy.calibrationIndex().empty() ? copy.indexTableOffset : copy.calibrationIndex().front().frameOffset;
   for (size_t j = 0; j < written.size(); ++j) {
     const AdvIndexEntry& entry = copy.mainIndex()[j];
-    FuzzCheck(entry.elapsed == written[j].entry.elapsed && entry.byteCount == written[j].entry.byteCount,
-              "index entries keep elapsed time and byte count");
+    const int64_t recordEnd = j + 1 < written.size() ? copy.mainIndex()[j + 1].frameOffset : mainEnd;
+    FuzzCheck(entry.elapsed == written[j].entry.elapsed, "index entries keep the elapsed time");
+    FuzzCheck(int64_t{entry.byteCount} == recordEnd - entry.frameOffset, "index byte counts are record lengths");
     FuzzCheck(copy.ReadFrame(copyAccess, static_cast<int32_t>(j)).ok(), "every written frame reads back");
     CheckFrame(*copy.currentFrame(), written[j].frame);
   }

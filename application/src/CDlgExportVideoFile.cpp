@@ -47,10 +47,6 @@ const QString kFirstFrameOfSeries = QStringLiteral("00001");
 const QString kSettingsFormat = QStringLiteral("ExportDialog/Format");
 const QString kSettingsFolder = QStringLiteral("ExportDialog/TargetFolder");
 
-constexpr int32_t kNotImplemented = static_cast<int32_t>(0x80004001u);
-constexpr int32_t kBadStartupVersion = static_cast<int32_t>(0xC00D36E3u);
-constexpr int32_t kDisabledInSafeMode = static_cast<int32_t>(0xC00D36EFu);
-
 // The number at the start of `text`: digits up to the first other character;
 // 0 when there is none. Large numbers stop at INT32_MAX.
 int32_t LeadingNumber(const QString& text) {
@@ -64,18 +60,16 @@ int32_t LeadingNumber(const QString& text) {
 
 std::string Encoded(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// What a failure code says when the strategy gave no text of its own (it
+// gives one for every failure it reports). The codes are numbers from
+// another platform's conventions; the user is shown words, never the number.
 QString CodeText(int32_t code) {
   switch (code) {
-    case kNotImplemented: return QStringLiteral("Required Windows media functions are not available.");
-    case kBadStartupVersion: return QStringLiteral("A wrong version of the Windows media functions has been detected.");
-    case kDisabledInSafeMode:
-      return QStringLiteral(
-          "Windows media functions are disabled in Safe Mode. Please run Windows in normal mode to use this function.");
-    default: break;
+    case AdvExportStrategy::kAccessDenied: return QStringLiteral("Access denied.");
+    case AdvExportStrategy::kInvalidArgument: return QStringLiteral("Invalid argument.");
+    case AdvExportStrategy::kOutOfMemory: return QStringLiteral("Out of memory.");
+    default: return QStringLiteral("No reason was given.");
   }
-  char text[32];
-  std::snprintf(text, sizeof text, "Error code: 0x%08X", static_cast<uint32_t>(code));
-  return QString::fromLatin1(text);
 }
 
 QLineEdit* DigitsEdit(QWidget* parent) {
@@ -540,9 +534,14 @@ void CDlgExportVideoFile::EndRun() {
 void CDlgExportVideoFile::Report(int32_t code, const QString& text, const QString& detail) {
   if (code >= 0) return;
   Stop();
-  QString message = text + QLatin1Char(' ') + CodeText(code);
-  QString line = message;
-  if (!detail.isEmpty()) {
+  // The strategy's own account says why (the system's reason included);
+  // the code stands in only where there is none.
+  QString message = text;
+  QString line = text;
+  if (detail.isEmpty()) {
+    message += QLatin1Char(' ') + CodeText(code);
+    line = message;
+  } else {
     message += QLatin1Char('\n') + detail;
     line += QLatin1Char(' ') + detail;
   }

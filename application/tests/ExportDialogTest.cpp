@@ -723,10 +723,10 @@ void ExportDialogTest::frameFailureStopsAtThatFrame() {
   QCOMPARE(report.caption, QStringLiteral("Export failed"));
   QCOMPARE(report.icon, DialogIcon::kError);
   QCOMPARE(report.owner, DialogOwner::kNone);
-  QCOMPARE(report.text, QStringLiteral("Continuing the export has failed. Error code: 0x80004005\n%1")
-                            .arg(kDamagedFrameDetail));
+  // The reason in words, never a code number of another platform.
+  QCOMPARE(report.text, QStringLiteral("Continuing the export has failed.\n%1").arg(kDamagedFrameDetail));
   QCOMPARE(rig.dialog.statusLabel()->text(),
-           QStringLiteral("Continuing the export has failed. Error code: 0x80004005 %1").arg(kDamagedFrameDetail));
+           QStringLiteral("Continuing the export has failed. %1").arg(kDamagedFrameDetail));
   QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
   QCOMPARE(rig.dialog.percentLabel()->text(), kNoPercentage);
   QVERIFY(!rig.dialog.exportTimer().isActive());
@@ -813,11 +813,11 @@ void ExportDialogTest::writerFailureIsReportedWithItsText() {
   QCOMPARE(report.caption, QStringLiteral("Export failed"));
   QCOMPARE(report.icon, DialogIcon::kError);
   QCOMPARE(report.owner, DialogOwner::kNone);
-  // The code, then the writer's own account.
+  // The writer's own account with the system's reason, and no code number.
   const QString reason = QStringLiteral("Cannot write the header of /dev/full: Write error (%1)")
                              .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
-  QCOMPARE(report.text, QStringLiteral("Starting the export failed. Error code: 0x80004005\n") + reason);
-  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Starting the export failed. Error code: 0x80004005 ") + reason);
+  QCOMPARE(report.text, QStringLiteral("Starting the export failed.\n") + reason);
+  QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Starting the export failed. ") + reason);
   QCOMPARE(rig.dialog.startButton()->text(), QStringLiteral("Start"));
   QVERIFY(!rig.dialog.exportTimer().isActive());
 }

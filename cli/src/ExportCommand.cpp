@@ -145,6 +145,10 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
   AdvFile& file = recording.file();
+  if (const std::string problem = file.FrameSizeProblem(); !problem.empty()) {
+    err << "tavrin: " << options_.path << " rejected: " << problem << "\n";
+    return 1;
+  }
   const uint32_t count = file.frameCount();
   const uint32_t first = options_.first.value_or(1);
   const uint32_t last = options_.last.value_or(count);

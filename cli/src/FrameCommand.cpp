@@ -66,6 +66,9 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
       } else {
         err << " (INDEX counts from 0; this recording has frames 0 to " << count - 1 << ")";
       }
+    } else if (const std::string problem = file.FrameSizeProblem();
+               result.code() == AdvResult::kOutOfMemory && !problem.empty()) {
+      err << " (" << problem << ")";
     }
     err << "\n";
     return 1;

@@ -11,7 +11,8 @@ std::optional<Recovery> ParseRecovery(const std::string& text) {
 
 bool OpenedRecording::Open(const std::string& path, Recovery recovery, std::ostream& err) {
   if (!access_.OpenForReading(path)) {
-    err << "tavrin: cannot open " << path << " for reading\n";
+    err << "tavrin: cannot open " << path << " for reading: " << FileAccess::OpenFailureText(access_.openError())
+        << "\n";
     return false;
   }
   result_ = file_.ReadHeader(access_);

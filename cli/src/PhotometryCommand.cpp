@@ -1,8 +1,10 @@
 #include "PhotometryCommand.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -11,11 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "FileAccess.h"
+#include "InputEcho.h"
 #include "JsonWriter.h"
 #include "LightCurveMeasurement.h"
 #include "LightCurveWriter.h"
 #include "OpenedRecording.h"
+#include "PathCheck.h"
 #include "ProgressBar.h"
+#include "WholeNumberCheck.h"
 
 using libtavrinfile::Photometry;
 using libtavrinfile::PhotometrySettings;
@@ -47,6 +52,12 @@ std::optional<std::pair<double, double>> ParsePair(const std::string& text) {
   return std::make_pair(*a, *b);
 }
 
+// Says why, with the errno of the call that failed; a failure the system
+// gave no reason for is an I/O error.
+std::string CannotWrite(const std::string& path) {
+  return "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
+}
+
 void RemoveIfRegularFile(const std::string& path) {
   std::error_code ignored;
   if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
@@ -59,7 +70,7 @@ CLI::App* PhotometryCommand::AddTo(CLI::App& app, PhotometryOptions& options) {
       "photometry",
       "Light curve of a target and up to three reference stars by aperture photometry, as a CSV for occultation "
       "timing");
-  command->add_option("FILE", options.path, "ADV file")->required()->check(CLI::ExistingFile);
+  command->add_option("FILE", options.path, "ADV file")->required()->check(PathCheck::Recording());
   command
       ->add_option("--star", options.stars,
                    "X,Y of a star in the first measured frame, pixels from 0; the first --star is the target, up "
@@ -69,12 +80,12 @@ CLI::App* PhotometryCommand::AddTo(CLI::App& app, PhotometryOptions& options) {
   command->add_option("--annulus", options.annulus, "R1,R2: sky annulus radii in pixels (default 10,16)");
   command->add_option("--box", options.box, "Side of the search box in pixels, 5 to 255 (default 21)");
   command->add_option("--first", options.first, "First frame to measure, counted from 1 (default 1)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumberCheck::AtLeast(1));
   command->add_option("--last", options.last, "Last frame to measure, inclusive (default the last frame)")
-      ->check(CLI::PositiveNumber);
+      ->check(WholeNumberCheck::AtLeast(1));
   command->add_option("--recover", options.recover, "Rebuild a missing index table first: fast or slow")
       ->check(CLI::IsMember({"fast", "slow"}));
-  command->add_option("-o,--output", options.output, "Light curve CSV to write")->required();
+  command->add_option("-o,--output", options.output, "Light curve CSV to write")->required()->check(PathCheck::Target());
   command->footer(
       "The CSV has '#' comment lines, then FrameNum,timeInfo,signal-target,signal-ref1,signal-ref2,signal-ref3 "
       "(frame number from 1, mid-exposure UTC as [hh:mm:ss.ssss], the signal of a star not measured empty), then "
@@ -99,7 +110,7 @@ std::optional<PhotometrySettings> PhotometryCommand::Settings(std::vector<StarPo
   for (const std::string& text : options_.stars) {
     const std::optional<StarPosition> star = ParseStar(text);
     if (!star) {
-      problem = "--star must be X,Y (two numbers), not \"" + text + "\"";
+      problem = "--star must be X,Y (two numbers), not " + InputEcho::Quoted(text);
       return std::nullopt;
     }
     stars.push_back(*star);
@@ -108,7 +119,7 @@ std::optional<PhotometrySettings> PhotometryCommand::Settings(std::vector<StarPo
   if (!options_.annulus.empty()) {
     const std::optional<std::pair<double, double>> annulus = ParsePair(options_.annulus);
     if (!annulus) {
-      problem = "--annulus must be R1,R2 (two numbers), not \"" + options_.annulus + "\"";
+      problem = "--annulus must be R1,R2 (two numbers), not " + InputEcho::Quoted(options_.annulus);
       return std::nullopt;
     }
     settings.annulusInner = annulus->first;
@@ -147,6 +158,10 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
   AdvFile& file = recording.file();
+  if (const std::string sizeProblem = file.FrameSizeProblem(); !sizeProblem.empty()) {
+    err << "tavrin: " << options_.path << " rejected: " << sizeProblem << "\n";
+    return 1;
+  }
   const uint32_t count = file.frameCount();
   const uint32_t first = options_.first.value_or(1);
   const uint32_t last = options_.last.value_or(count);
@@ -173,9 +188,10 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     return usage(std::string(Photometry::ResultText(started)) + where);
   }
 
+  errno = 0;
   std::unique_ptr<std::FILE, FileCloser> csv(std::fopen(options_.output.c_str(), "w"));
   if (!csv) {
-    err << "tavrin: cannot write " << options_.output << "\n";
+    err << "tavrin: " << CannotWrite(options_.output) << "\n";
     return 1;
   }
   auto fail = [&](const std::string& message) {
@@ -188,7 +204,8 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   LightCurveWriter writer(csv.get(), static_cast<int32_t>(stars.size()));
   const std::vector<std::string> comments =
       LightCurveWriter::Comments(options_.path, first, last, *settings, stars);
-  if (!writer.WriteHeader(comments)) return fail("cannot write " + options_.output);
+  errno = 0;
+  if (!writer.WriteHeader(comments)) return fail(CannotWrite(options_.output));
 
   int64_t flagged = 0;
   {
@@ -209,12 +226,14 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
         return fail("frame " + std::to_string(number) + ": " + Photometry::ResultText(status));
       }
       if (measured.Flags() != 0) ++flagged;
-      if (!writer.WriteRow(number, frame.midTimestamp, measured)) return fail("cannot write " + options_.output);
+      errno = 0;
+      if (!writer.WriteRow(number, frame.midTimestamp, measured)) return fail(CannotWrite(options_.output));
       progress.Update(int64_t{number} - first + 1);
     }
   }
+  errno = 0;
   if (std::fclose(csv.release()) != 0) {
-    err << "tavrin: cannot write " << options_.output << "\n";
+    err << "tavrin: " << CannotWrite(options_.output) << "\n";
     RemoveIfRegularFile(options_.output);
     return 1;
   }

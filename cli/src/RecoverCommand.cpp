@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +42,16 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
   if (!recording.Open(path_, recovery_, err)) return 1;
   if (!recording.result().ok()) return Reject(out, err, recording.result(), path_ + " rejected");
 
+  AdvFile& file = recording.file();
+  if (const std::string problem = file.FrameSizeProblem(); !problem.empty()) {
+    return Reject(out, err, AdvResult::kOutOfMemory, path_ + " rejected (" + problem + ")");
+  }
+  const int32_t count = static_cast<int32_t>(file.mainIndex().size());
+  // A repaired recording without a frame would only pass for one.
+  if (count == 0) {
+    return Reject(out, err, AdvResult::kFrameIndexOutOfRange, "no frame of " + path_ + " was found to write");
+  }
+
   // Checked before the target is opened: opening it for writing would
   // truncate the very recording being repaired.
   if (FileAccess::SameFile(path_, outputPath_)) {
@@ -47,7 +59,6 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
 
-  AdvFile& file = recording.file();
   FileAccess target;
   if (!target.OpenForWriting(outputPath_)) {
     const int error = target.writeError();
@@ -59,32 +70,53 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
 
   file.setCompress(compress_);
   for (AdvIndexEntry& entry : file.mainIndex()) entry.selected = 1;
-  const int32_t count = static_cast<int32_t>(file.mainIndex().size());
   AdvResult result = file.WriteHeader(target);
-  int32_t skipped = 0;
+  // Counted from 1, as export counts the frames it leaves out.
+  std::vector<int32_t> skipped;
+  std::vector<std::string> reasons;
+  AdvResult unreadable;   // the read that stopped the command
+  AdvResult lastSkipped;  // the reason of the last frame left out
   {
     ProgressBar progress(stderr, "Writing", count);
-    for (int32_t i = 0; i < count && result.ok(); ++i) {
+    for (int32_t i = 0; i < count && result.ok() && unreadable.ok(); ++i) {
       const AdvResult read = file.ReadFrame(recording.access(), i);
       if (read.ok()) {
         result = file.WriteFrame(target);
+      } else if (skipDamaged_) {
+        skipped.push_back(i + 1);
+        lastSkipped = read;
+        reasons.push_back("Cannot read frame " + std::to_string(i + 1) + ": " + read.Message());
       } else {
-        ++skipped;
-        err << "tavrin: frame " << i << " left out: " << read.Message() << "\n";
+        unreadable = read;
+        skipped.push_back(i + 1);
       }
       progress.Update(i + 1);
     }
   }
-  if (result.ok()) result = file.WriteIndex(target);
+  // Listed after the progress bar's line is ended.
+  for (const std::string& reason : reasons) err << "tavrin: left out: " << reason << "\n";
+  const bool nothingWritten = result.ok() && unreadable.ok() && skipped.size() == static_cast<size_t>(count);
+  if (result.ok() && unreadable.ok() && !nothingWritten) result = file.WriteIndex(target);
   if (!target.Close() && result.ok()) result = AdvResult::kWriteError;
+  if (!unreadable.ok() || nothingWritten) {
+    RemoveIfRegularFile(outputPath_);
+    if (nothingWritten) {
+      return Reject(out, err, lastSkipped, "no frame of " + path_ + " could be read; nothing was written");
+    }
+    Reject(out, err, unreadable, "cannot read frame " + std::to_string(skipped.back()) + " of " + path_);
+    err << "tavrin: nothing was written; --skip-damaged leaves unreadable frames out\n";
+    return 1;
+  }
   if (!result.ok()) {
     RemoveIfRegularFile(outputPath_);
     return Reject(out, err, result, "writing " + outputPath_ + " failed", target.writeError());
   }
-  if (skipped > 0) err << "tavrin: " << skipped << " unreadable frame(s) were left out\n";
+  if (!skipped.empty()) err << "tavrin: " << skipped.size() << " unreadable frame(s) were left out\n";
 
   ordered_json json = ordered_json::object();
-  json["frames_found"] = file.mainIndex().size();
+  json["frames_found"] = count;
+  json["frames_written"] = count - static_cast<int32_t>(skipped.size());
+  if (skipDamaged_) json["frames_skipped"] = skipped;
   json["output"] = outputPath_;
   out << JsonWriter::Format(json);
   return 0;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string>
 
+#include "InputEcho.h"
+
 namespace {
 
 // Whether `text` is an optionally signed decimal integer, and its value,
@@ -39,7 +41,7 @@ CLI::Validator WholeNumberCheck::Make(int64_t minimum, int64_t maximum, bool bou
   const std::string tooLarge = bounded ? "must be " + range : "must be at most " + std::to_string(maximum);
   auto check = [=](std::string& text) -> std::string {
     int64_t value = 0;
-    if (!ParseWhole(text, value)) return "must be a whole number, not \"" + text + "\"";
+    if (!ParseWhole(text, value)) return "must be a whole number, not " + InputEcho::Quoted(text);
     if (value < minimum) return "must be " + range;
     if (value > maximum) return tooLarge;
     return {};

@@ -14,7 +14,9 @@
 #include "ExportCommand.h"
 #include "FrameCommand.h"
 #include "InfoCommand.h"
+#include "InputEcho.h"
 #include "Log.h"
+#include "PathCheck.h"
 #include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 #include "TavrinVersion.h"
@@ -44,34 +46,39 @@ int Run(int argc, char** argv) {
   const auto recoverCheck = CLI::IsMember({"fast", "slow"});
 
   CLI::App* info = app.add_subcommand("info", "Header, layouts, tags, metadata and index of FILE");
-  info->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
+  info->add_option("FILE", path, "ADV file")->required()->check(PathCheck::Recording());
   info->add_option("--recover", recoverText, "Rebuild a missing index table first: fast or slow")
       ->check(recoverCheck);
 
   CLI::App* frame = app.add_subcommand("frame", "One frame of FILE's main stream");
-  frame->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
+  frame->add_option("FILE", path, "ADV file")->required()->check(PathCheck::Recording());
   frame->add_option("INDEX", indexText, "Frame index, counted from 0 (unlike export's --first/--last)")
       ->required();
-  frame->add_option("--pgm", pgmPath, "Also write the frame as a 16-bit binary PGM");
+  frame->add_option("--pgm", pgmPath, "Also write the frame as a 16-bit binary PGM")->check(PathCheck::Target());
   frame->add_option("--recover", recoverText, "Rebuild a missing index table first: fast or slow")
       ->check(recoverCheck);
 
   CLI::App* recover = app.add_subcommand("recover", "Rebuild FILE's index table and write the repaired file");
-  recover->add_option("FILE", path, "ADV file")->required()->check(CLI::ExistingFile);
+  recover->add_option("FILE", path, "ADV file")->required()->check(PathCheck::Recording());
   CLI::Option* fastFlag = recover->add_flag("--fast", fast, "Jump from frame to frame (equal frame sizes)");
   CLI::Option* slowFlag = recover->add_flag("--slow", slow, "Examine every byte (finds every frame)");
   fastFlag->excludes(slowFlag);
-  recover->add_option("-o,--output", outputPath, "Repaired ADV file to write")->required();
+  recover->add_option("-o,--output", outputPath, "Repaired ADV file to write")->required()->check(PathCheck::Target());
   recover->add_flag("--compress", compress, "Store the frames Lagarith16-compressed");
+  bool skipDamaged = false;
+  recover->add_flag("--skip-damaged", skipDamaged,
+                    "Leave out frames that cannot be read (listed on standard error and in the JSON) "
+                    "instead of failing");
 
   ExportOptions exportOptions;
   CLI::App* exporter = app.add_subcommand("export", "Export a frame range of FILE to ADV, SER, FITS, AVI or MP4");
-  exporter->add_option("FILE", exportOptions.path, "ADV file")->required()->check(CLI::ExistingFile);
+  exporter->add_option("FILE", exportOptions.path, "ADV file")->required()->check(PathCheck::Recording());
   exporter->add_option("--format", exportOptions.format, "Target format: adv, ser, fits, avi or mp4")
       ->required()
       ->check(CLI::IsMember({"adv", "ser", "fits", "avi", "mp4"}));
   exporter->add_option("-o,--output", exportOptions.output, "Target file; for fits a pattern with [FRAMENR]")
-      ->required();
+      ->required()
+      ->check(PathCheck::Target());
   exporter->add_option("--first", exportOptions.first,
                        "First frame to export, counted from 1 (unlike frame's INDEX; default 1)")
       ->check(WholeNumberCheck::AtLeast(1));
@@ -103,7 +110,7 @@ int Run(int argc, char** argv) {
   CLI::App* photometry = PhotometryCommand::AddTo(app, photometryOptions);
 
   CLI::App* demo = app.add_subcommand("demo", "Write the demo recording to OUT");
-  demo->add_option("OUT", outputPath, "ADV file to write")->required();
+  demo->add_option("OUT", outputPath, "ADV file to write")->required()->check(PathCheck::Target());
 
   try {
     app.parse(argc, argv);
@@ -120,7 +127,7 @@ int Run(int argc, char** argv) {
   if (frame->parsed()) {
     const std::optional<int64_t> index = FrameCommand::ParseIndex(indexText);
     if (!index) {
-      std::cerr << "tavrin: INDEX must be a whole number, not \"" << indexText << "\"\n"
+      std::cerr << "tavrin: INDEX must be a whole number, not " << InputEcho::Quoted(indexText) << "\n"
                 << "Run with --help for more information.\n";
       return kUsageError;
     }
@@ -131,7 +138,7 @@ int Run(int argc, char** argv) {
       std::cerr << "tavrin: recover needs --fast or --slow\nRun with --help for more information.\n";
       return kUsageError;
     }
-    return RecoverCommand(path, fast ? Recovery::kFast : Recovery::kSlow, outputPath, compress)
+    return RecoverCommand(path, fast ? Recovery::kFast : Recovery::kSlow, outputPath, compress, skipDamaged)
         .Run(std::cout, std::cerr);
   }
   if (exporter->parsed()) {

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                              ASSERT_EQ(d["layouts"].size(), 1u);
                              EXPECT_EQ(d["layouts"][0]["id"], 1);
                            }},
-        RejectedHeaderCase{"IndexStreamCount", [](AdvFileSpec& s) { s.indexStreamCount = 3; }, 8,
+        // An unreadable index table reads as a missing one, which --recover rebuilds.
+        RejectedHeaderCase{"IndexStreamCount", [](AdvFileSpec& s) { s.indexStreamCount = 3; }, 10,
                            AllKeysBut({"main_index", "calibration_index"}),
                            [](const ordered_json& d) { EXPECT_EQ(d["system_metadata"].size(), 3u); }}),
     [](const ::testing::TestParamInfo<RejectedHeaderCase>& info) { return std::string(info.param.name); });

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -375,7 +377,8 @@ TEST(PhotometryCommandTest, DamagedFramesAndTheRecordingAsTargetFail) {
       {"damaged frame", broken, folder.File("broken.csv"), "frame 3 cannot be read"},
       {"recording as target", good, good, "would overwrite the recording"},
       {"recording through a link", good, folder.File("link.csv"), "would overwrite the recording"},
-      {"missing folder", good, folder.File("no/curve.csv"), "cannot write"},
+      {"missing folder", good, folder.File("no/curve.csv"),
+       "cannot write " + folder.File("no/curve.csv") + ": " + std::strerror(ENOENT)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

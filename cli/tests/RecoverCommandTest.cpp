@@ -72,7 +72,7 @@ TEST_F(RecoverCommandTest, RepairedFileHasEveryFrameWithItsPixels) {
       if (compress) arguments.push_back("--compress");
       const ToolRunner::Output run = Tool(arguments);
       ASSERT_EQ(run.exitStatus, 0) << run.err;
-      EXPECT_EQ(run.Json().dump(), R"({"frames_found":6,"output":")" + fixed_ + R"("})");
+      EXPECT_EQ(run.Json().dump(), R"({"frames_found":6,"frames_written":6,"output":")" + fixed_ + R"("})");
       // The traces go to standard error; standard output holds only the JSON.
       EXPECT_NE(run.err.find("index table missing; trying to recover...\n"), std::string::npos);
 
@@ -173,6 +173,123 @@ void WriteContents(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << path;
+}
+
+// Frames whose records are found but cannot be read (a layout number the
+// file does not have) are treated as export treats them.
+TEST_F(RecoverCommandTest, UnreadableFramesFailTheRepairUnlessSkipped) {
+  struct Case {
+    const char* name;
+    std::vector<int> damaged;  // counted from 0
+    bool skip;
+    int exitStatus;
+    const char* json;  // with --skip-damaged; the frames left out counted from 1
+  };
+  const Case cases[] = {
+      {"one of six", {2}, false, 1, nullptr},
+      {"one of six, skipped", {2}, true, 0, R"({"frames_found":6,"frames_written":5,"frames_skipped":[3],"output":")"},
+      {"first and last, skipped", {0, 5}, true, 0,
+       R"({"frames_found":6,"frames_written":4,"frames_skipped":[1,6],"output":")"},
+      {"every frame", {0, 1, 2, 3, 4, 5}, false, 1, nullptr},
+      {"every frame, skipped", {0, 1, 2, 3, 4, 5}, true, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdvFileSpec description = EqualFrames(6, false);
+    for (int i : c.damaged) description.frames[static_cast<size_t>(i)].layoutNumber = 9;
+    SmallRecording::Write(description, broken_);
+    std::filesystem::remove(fixed_);
+    std::vector<std::string> arguments = {"recover", broken_, "--fast", "-o", fixed_};
+    if (c.skip) arguments.push_back("--skip-damaged");
+    const ToolRunner::Output run = Tool(arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.err;
+    if (c.exitStatus != 0) {
+      // Nothing that would pass for the repaired recording is left behind,
+      // and the reason is given.
+      EXPECT_FALSE(std::filesystem::exists(fixed_));
+      EXPECT_EQ(run.Json()["result"]["code"], 15) << run.out;
+      EXPECT_NE(run.err.find("Invalid frame layout number"), std::string::npos) << run.err;
+      const std::string expected = c.skip ? "no frame of " + broken_ + " could be read"
+                                          : "cannot read frame " + std::to_string(c.damaged[0] + 1) + " of " + broken_;
+      EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.Json().dump(), std::string(c.json) + fixed_ + R"("})");
+    for (int i : c.damaged) {
+      EXPECT_NE(run.err.find("left out: Cannot read frame " + std::to_string(i + 1) + ": Invalid frame layout number"),
+                std::string::npos)
+          << run.err;
+    }
+    // The frames that could be read are all there, in order.
+    const nlohmann::ordered_json info = Tool({"info", fixed_}).Json();
+    const int written = 6 - static_cast<int>(c.damaged.size());
+    EXPECT_EQ(info["main"]["frame_count"], written);
+    int copied = 0;
+    for (int i = 0; i < 6; ++i) {
+      if (std::find(c.damaged.begin(), c.damaged.end(), i) != c.damaged.end()) continue;
+      const nlohmann::ordered_json frame = Tool({"frame", fixed_, std::to_string(copied++)}).Json();
+      EXPECT_EQ(frame["start_timestamp"], 500'000'000'000'000'000 + i * 40'000'000LL) << i;
+    }
+  }
+}
+
+// A crash can leave the tail of a recording zeroed, index table and all; a
+// table whose first byte is wrong is as unreadable. The frames before it are
+// intact: the table reads as missing, and the repair finds every frame.
+TEST_F(RecoverCommandTest, UnreadableIndexTableIsRebuiltLikeAMissingOne) {
+  const libtavrinfile::AdvFileImage full = AdvFileBuilder::Build(EqualFrames(6, true));
+  struct Case {
+    const char* name;
+    void (*damage)(libtavrinfile::AdvFileImage& image);
+  };
+  const Case cases[] = {
+      {"zeroed to the end",
+       [](libtavrinfile::AdvFileImage& i) {
+         std::fill(i.bytes.begin() + i.indexTableOffset, i.bytes.end(), uint8_t{0});
+       }},
+      {"first byte wrong", [](libtavrinfile::AdvFileImage& i) { i.PatchUInt8(i.indexTableOffset, 0x7F); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    libtavrinfile::AdvFileImage image = full;
+    c.damage(image);
+    ASSERT_TRUE(image.WriteTo(broken_));
+
+    const ToolRunner::Output plain = Tool({"info", broken_});
+    EXPECT_EQ(plain.exitStatus, 1);
+    EXPECT_EQ(plain.Json()["result"]["message"], "Index tables missing");
+    for (const char* method : {"--fast", "--slow"}) {
+      std::filesystem::remove(fixed_);
+      const ToolRunner::Output run = Tool({"recover", broken_, method, "-o", fixed_});
+      ASSERT_EQ(run.exitStatus, 0) << method << run.err;
+      EXPECT_EQ(run.Json()["frames_written"], 6) << method;
+      const ToolRunner::Output last = Tool({"frame", fixed_, "5"});
+      ASSERT_EQ(last.exitStatus, 0) << last.err;
+      EXPECT_EQ(last.Json()["start_timestamp"], 500'000'000'000'000'000 + 5 * 40'000'000LL);
+    }
+  }
+}
+
+// The repaired file indexes each record with its own length, whatever the
+// scan measured (up to the next magic, or to the end of the file for the
+// last one): the records lie one after the other up to the index table.
+TEST_F(RecoverCommandTest, RepairedIndexHoldsTheTrueRecordLengths) {
+  SmallRecording::Write(EqualFrames(4, false), broken_);
+  for (const char* compress : {"", "--compress"}) {
+    SCOPED_TRACE(compress);
+    std::filesystem::remove(fixed_);
+    std::vector<std::string> arguments = {"recover", broken_, "--slow", "-o", fixed_};
+    if (*compress != '\0') arguments.push_back(compress);
+    ASSERT_EQ(Tool(arguments).exitStatus, 0);
+    const std::string bytes = ReadFileText(fixed_);
+    const nlohmann::ordered_json index = Tool({"info", fixed_}).Json()["main_index"];
+    ASSERT_EQ(index.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      const int64_t offset = index[i]["offset"];
+      const int64_t end = i + 1 < 4 ? index[i + 1]["offset"].get<int64_t>() : StoredIndexOffset(bytes);
+      EXPECT_EQ(index[i]["byte_count"], end - offset) << i;
+    }
+  }
 }
 
 // The demo's frames differ in size: compressed pixel data, and status values

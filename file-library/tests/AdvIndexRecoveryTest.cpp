@@ -97,13 +97,13 @@ TEST(AdvIndexRecoveryTest, TwoFrameExampleGivesOffsetsByteCountsElapsedAndTraces
     ASSERT_EQ(r.entries.size(), 2u);
     EXPECT_EQ(r.entries[0].elapsed, 0);
     EXPECT_EQ(r.entries[0].frameOffset, 100);
-    EXPECT_EQ(r.entries[0].byteCount, 196u);
+    EXPECT_EQ(r.entries[0].byteCount, 200u);  // the whole record, up to the next magic
     EXPECT_EQ(r.entries[1].elapsed, 400000);
     EXPECT_EQ(r.entries[1].frameOffset, 300);
     EXPECT_EQ(r.entries[1].byteCount, 200u);
     EXPECT_EQ(r.trace,
               "index table missing; trying to recover...\n"
-              "- found image # 0 at offset = 104, time (ms) = 0, stream ID = 0, len = 196\n"
+              "- found image # 0 at offset = 104, time (ms) = 0, stream ID = 0, len = 200\n"
               "- found image # 1 at offset = 304, time (ms) = 40, stream ID = 0, len = 200\n");
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AdvReaderTestSupport.h"
+#include "LogCapture.h"
 
 namespace advtest {
 namespace {
@@ -96,17 +97,26 @@ TEST_F(FrameTest, SubsetOfStatusTagsKeepsOwnIndexes) {
   EXPECT_EQ(frame.StatusValueText(0), "?5?");
 }
 
-TEST_F(FrameTest, StatusTypeOutOfRangeKeepsZeroEntryAndReportsIt) {
+TEST_F(FrameTest, StatusTypeOutOfRangeKeepsZeroEntryAndLogsIt) {
   AdvFileSpec description = SmallSpec(1);
   description.statusTags[1].type = 7;
   // A type above 5 has no value bytes: the next entry follows at once.
   description.frames[0].status = {{1, 7, 0, 0.0f, {}}, AdvStatusValueSpec::Text(5, "after")};
   ASSERT_EQ(OpenReader(description).code(), 0);
-  ::testing::internal::CaptureStderr();
-  const AdvResult result = file_->ReadFrame(*access_, 0);
-  const std::string errors = ::testing::internal::GetCapturedStderr();
+  AdvResult result;
+  std::vector<std::string> logged;
+  {
+    // The library reports through its log, never on the process's streams.
+    tavrintest::LogCapture log;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    result = file_->ReadFrame(*access_, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    logged = log.Lines();
+  }
   ASSERT_EQ(result.code(), 0);
-  EXPECT_EQ(errors, "fse->statusType out of range\n");
+  EXPECT_EQ(logged, std::vector<std::string>{"W fse->statusType out of range"});
   const AdvFrame& frame = Current(*file_);
   ASSERT_EQ(frame.statusEntries.size(), 2u);
   EXPECT_EQ(frame.statusEntries[0].type, 7);

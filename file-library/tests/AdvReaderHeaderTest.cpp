@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -157,7 +158,15 @@ const HeaderFault kHeaderFaults[] = {
     {"CompressionValueIsCaseSensitive",
      [](AdvFileSpec& s) { s.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "lagarith16"}}; }, nullptr, 12},
     {"NoIndexTable", [](AdvFileSpec& s) { s.writeIndex = false; }, nullptr, 10},
-    {"OneIndexStream", [](AdvFileSpec& s) { s.indexStreamCount = 1; }, nullptr, 8},
+    // An index table that cannot be read is a missing one: the frames are
+    // intact and a scan finds them.
+    {"OneIndexStream", [](AdvFileSpec& s) { s.indexStreamCount = 1; }, nullptr, 10},
+    {"IndexTableFirstByteWrong", nullptr, [](AdvFileImage& i) { i.PatchUInt8(i.indexTableOffset, 0xFF); }, 10},
+    {"IndexTableZeroed", nullptr,
+     [](AdvFileImage& i) {
+       std::fill(i.bytes.begin() + i.indexTableOffset, i.bytes.end(), uint8_t{0});
+     },
+     10},
     {"MetadataCountInMillions", [](AdvFileSpec& s) { s.systemMetadataCount = 4'000'000; }, nullptr, 17},
     // An index table that runs past the end of the file was never finished:
     // it reads as missing, so that the frames can be found by a scan.
@@ -169,7 +178,7 @@ const HeaderFault kHeaderFaults[] = {
      [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, static_cast<int64_t>(i.bytes.size()) + 100); }, 10},
     {"IndexTableAtEndOfFile", nullptr,
      [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, static_cast<int64_t>(i.bytes.size())); }, 10},
-    {"IndexTableNegative", nullptr, [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, -20); }, 17},
+    {"IndexTableNegative", nullptr, [](AdvFileImage& i) { i.PatchInt64(kIndexOffsetField, -20); }, 10},
     {"MetadataNegative", nullptr, [](AdvFileImage& i) { i.PatchInt64(kMetadataOffsetField, -1); }, 17},
     {"MainListPastEnd", nullptr,
      [](AdvFileImage& i) { i.PatchUInt32(i.indexTableOffset + 1, 0x7FFFFFFF); }, 10},

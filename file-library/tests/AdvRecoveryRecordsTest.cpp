@@ -99,8 +99,8 @@ TEST_P(VaryingRecordTest, EveryRecordIsFoundWithItsFieldsAndReadsBack) {
     SCOPED_TRACE(n);
     const AdvIndexEntry& entry = file_->mainIndex()[n];
     EXPECT_EQ(entry.elapsed, n * kFrameSpacing / 100);
-    // Up to the next magic less its 4 bytes, the last one up to the end.
-    const int64_t byteCount = n + 1 < frames ? image.frameOffsets[n + 1] - entry.frameOffset - 4
+    // The whole record up to the next magic, the last one up to the end.
+    const int64_t byteCount = n + 1 < frames ? image.frameOffsets[n + 1] - entry.frameOffset
                                              : access_->size() - entry.frameOffset;
     EXPECT_EQ(entry.byteCount, static_cast<uint32_t>(byteCount));
     ASSERT_EQ(file_->ReadFrame(*access_, n).code(), 0);

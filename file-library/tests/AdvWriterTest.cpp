@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -118,6 +119,9 @@ AdvFileSpec SourceSpec(Source source) {
       f.status.push_back(AdvStatusValueSpec::Integer(2, 2, 70000));
       f.status.push_back(AdvStatusValueSpec::Text(5, "frame " + std::to_string(i)));
     }
+    // A recorder's count need not be the record's length; a copy must not
+    // carry it over.
+    f.indexByteCount = 353'449;
     description.frames.push_back(f);
   }
   for (int i = 0; i < 2; ++i) {
@@ -126,6 +130,7 @@ AdvFileSpec SourceSpec(Source source) {
     c.startTimestamp = 5'000'000 * i;
     c.payload = Payload(source, c.layoutNumber, 50 + i);
     c.status = {AdvStatusValueSpec::Text(5, "dark")};
+    c.indexByteCount = 7;
     description.calibrationFrames.push_back(c);
   }
   return description;
@@ -159,6 +164,21 @@ std::vector<AdvFrame> CalibrationFrames(AdvFile& file, FileAccess& access) {
   }
   file.mainIndex() = mainIndex;
   return frames;
+}
+
+// Every record of a written file, main and calibration, is indexed with its
+// true length: the writer puts them one after the other, then the index.
+void ExpectTrueByteCounts(const AdvFile& file) {
+  std::vector<const AdvIndexEntry*> entries;
+  for (const AdvIndexEntry& entry : file.mainIndex()) entries.push_back(&entry);
+  for (const AdvIndexEntry& entry : file.calibrationIndex()) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const AdvIndexEntry* x, const AdvIndexEntry* y) { return x->frameOffset < y->frameOffset; });
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const int64_t end = i + 1 < entries.size() ? entries[i + 1]->frameOffset : file.indexTableOffset;
+    EXPECT_EQ(entries[i]->byteCount, static_cast<uint32_t>(end - entries[i]->frameOffset))
+        << "record at " << entries[i]->frameOffset;
+  }
 }
 
 void Open(Opened& o, const std::string& path) {
@@ -277,6 +297,7 @@ TEST_P(AdvWriterRoundTripTest, WrittenFileReadsBackWithEveryValue) {
     EXPECT_EQ(lb.regions[0].height, static_cast<int32_t>(kH));
   }
   ExpectSameFrames(src.file, src.access, 0, out.file, out.access, 10);
+  ExpectTrueByteCounts(b);
 
   // A layout kept for the calibration records is the source's as it was read.
   if (c.keepsCalibrationLayout) {
@@ -297,7 +318,7 @@ TEST_P(AdvWriterRoundTripTest, WrittenFileReadsBackWithEveryValue) {
     const int64_t from = a.calibrationIndex()[i].frameOffset;
     const int64_t to = b.calibrationIndex()[i].frameOffset;
     EXPECT_EQ(b.calibrationIndex()[i].elapsed, a.calibrationIndex()[i].elapsed);
-    std::vector<uint8_t> copy(a.calibrationIndex()[i].byteCount);
+    std::vector<uint8_t> copy(b.calibrationIndex()[i].byteCount);
     std::FILE* f = std::fopen(dir.File("copy.adv").c_str(), "rb");
     ASSERT_EQ(std::fseek(f, to, SEEK_SET), 0);
     ASSERT_EQ(std::fread(copy.data(), 1, copy.size(), f), copy.size());
@@ -454,8 +475,8 @@ TEST(AdvWriterTest, RangeWritesOnlyTheSelectedFramesAndAFreshIndex) {
   ASSERT_EQ(out.file.mainIndex().size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(out.file.mainIndex()[i].elapsed, src.file.mainIndex()[3 + i].elapsed);
-    EXPECT_EQ(out.file.mainIndex()[i].byteCount, src.file.mainIndex()[3 + i].byteCount);
   }
+  ExpectTrueByteCounts(out.file);
   ExpectSameFrames(src.file, src.access, 3, out.file, out.access, 3);
   // The trailing table is an empty count right after the index.
   const int64_t trailing = out.file.trailingTableOffset;

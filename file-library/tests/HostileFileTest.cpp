@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "AdvFile.h"
+#include "AdvExportStrategySer.h"
 #include "AdvFileBuilder.h"
 #include "AdvReaderTestSupport.h"
 #include "FileAccess.h"
@@ -101,6 +107,77 @@ TEST_P(RecoveryTraceTimeTest, PrintsTheTimeTruncatedTo32Bits) {
 
 INSTANTIATE_TEST_SUITE_P(AllCases, RecoveryTraceTimeTest, ::testing::ValuesIn(kTraceTimeCases),
                          [](const ::testing::TestParamInfo<TraceTimeCase>& info) { return info.param.name; });
+
+// Only a regular file opens as a recording. A FIFO would block the open
+// until a writer comes (forever, for a user's mistake); a folder or a
+// device holds no recording. Each is refused at once with its reason.
+TEST_F(HostileFileTest, OnlyARegularFileOpensForReading) {
+  const std::string fifo = (folder_ / "pipe.adv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  struct Case {
+    std::string path;
+    int error;
+    std::string text;
+  };
+  const Case cases[] = {
+      {fifo, FileAccess::kNotRegularFile, "not a regular file"},
+      {"/dev/null", FileAccess::kNotRegularFile, "not a regular file"},
+      {folder_.string(), EISDIR, std::strerror(EISDIR)},
+      {(folder_ / "missing.adv").string(), ENOENT, std::strerror(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileAccess access;
+    EXPECT_FALSE(access.OpenForReading(c.path));
+    EXPECT_FALSE(access.isOpen());
+    EXPECT_EQ(access.openError(), c.error);
+    EXPECT_EQ(FileAccess::OpenFailureText(access.openError()), c.text);
+  }
+  // A recording opens, and says nothing failed.
+  const std::string path = Write(AdvFileBuilder::Build(SmallSpec(1)));
+  FileAccess access;
+  ASSERT_TRUE(access.OpenForReading(path));
+  EXPECT_EQ(access.openError(), 0);
+  AdvFile file;
+  EXPECT_EQ(file.ReadHeader(access).code(), 0);
+  ASSERT_EQ(file.ReadFrame(access, 0).code(), 0);
+}
+
+// A header claiming frames larger than any frame may be is refused before
+// anything is sized by it: by the reader for each frame, and by the writer
+// before it sets up an encoder for such an image.
+TEST_F(HostileFileTest, FrameSizeBeyondTheLimitIsRefusedBeforeAllocating) {
+  AdvFileSpec description = SmallSpec(1);
+  description.width = 640;
+  description.height = 7'733'728;
+  ASSERT_EQ(OpenReader(description).code(), 0);
+  EXPECT_EQ(file_->FrameSizeProblem(),
+            "frames of 640 x 7733728 pixels are larger than the 268435456 pixels a frame may have");
+  EXPECT_EQ(file_->ReadFrame(*access_, 0).code(), AdvResult::kOutOfMemory);
+  EXPECT_EQ(file_->currentFrame()->pixels.capacity(), 0u);
+
+  FileAccess target;
+  ASSERT_TRUE(target.OpenForWriting((folder_ / "copy.adv").string()));
+  file_->setCompress(true);
+  EXPECT_EQ(file_->WriteHeader(target).code(), AdvResult::kOutOfMemory);
+  file_->setCompress(false);
+
+  // An export says so at its start, before its frame buffer (19 GB here) is
+  // sized and before the target is created.
+  const std::string serPath = (folder_ / "huge.ser").string();
+  libtavrinfile::AdvExportStrategySer strategy;
+  strategy.SetIdentityPixelMapping();
+  EXPECT_EQ(strategy.Start(file_.get(), access_.get(), access_->readPath(), serPath, 1, 1, nullptr, 1),
+            libtavrinfile::AdvExportStrategy::kOutOfMemory);
+  EXPECT_EQ(strategy.LastErrorText(), "The recording's " + file_->FrameSizeProblem());
+  EXPECT_FALSE(std::filesystem::exists(serPath));
+
+  // At the limit itself a frame is acceptable.
+  description.width = 1 << 14;
+  description.height = 1 << 14;
+  ASSERT_EQ(OpenReader(description).code(), 0);
+  EXPECT_EQ(file_->FrameSizeProblem(), "");
+}
 
 class LayoutTagLimitTest : public HostileFileTest, public ::testing::WithParamInterface<bool> {};
 

@@ -1,6 +1,12 @@
 #include "Document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
@@ -23,16 +29,33 @@ bool Document::OnNewDocument() {
 }
 
 bool Document::OnOpenDocument(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (const QString problem = OpeningProblem(path); !problem.isEmpty()) {
     prompt_.ShowMessageBox({QStringLiteral("%1\nThe file cannot be opened: %2.")
-                                .arg(QDir::toNativeSeparators(path), file.errorString()),
+                                .arg(QDir::toNativeSeparators(path), problem),
                             AppIdentity::kTitle, DialogIcon::kWarning, DialogButtons::kOk, DialogOwner::kActiveWindow});
     return false;
   }
-  file.close();
   DeleteContents();
   return true;
+}
+
+QString Document::OpeningProblem(const QString& path) {
+  // Opened without waiting: a FIFO would block the open until a writer came,
+  // and the whole program with it. What was opened is judged on the
+  // descriptor, so nothing can be swapped in after a look at the path.
+  const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return QString::fromLocal8Bit(std::strerror(errno));
+  QString problem;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    problem = QString::fromLocal8Bit(std::strerror(errno));
+  } else if (S_ISDIR(status.st_mode)) {
+    problem = QString::fromLocal8Bit(std::strerror(EISDIR));
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = QStringLiteral("not a regular file");
+  }
+  ::close(descriptor);
+  return problem;
 }
 
 void Document::DeleteContents() {}

@@ -24,6 +24,10 @@ class Document {
   // (telling the user when it cannot) and then empties the document. A
   // derived document calls it first and then reads the file itself.
   virtual bool OnOpenDocument(const QString& path);
+  // Why `path` cannot be opened as a document (the system's reason, or that
+  // it is no regular file), or empty when it can. Never waits: a FIFO is
+  // refused, not opened.
+  static QString OpeningProblem(const QString& path);
   // Writes the document to `path`; true on success.
   virtual bool OnSaveDocument(const QString& path) = 0;
   // Releases whatever the document holds; the base holds nothing.

@@ -14,6 +14,7 @@
 #include "AdvWriter.h"
 #include "ByteOrder.h"
 #include "FileAccess.h"
+#include "Log.h"
 #include "lag1_compressor.h"
 
 using libtavrinbase::LoadLittleEndian;
@@ -211,7 +212,7 @@ AdvResult ReadStatusEntries(FileAccess& access, const std::vector<AdvStatusTag>&
       case 4: entry.realValue = access.ReadFloat32(); break;
       case 5: entry.text = access.ReadString(); break;
       default:
-        if (reportBadType) std::fputs("fse->statusType out of range\n", stderr);
+        if (reportBadType) libtavrinbase::Log("W fse->statusType out of range");
         break;
     }
     if (access.failed()) return AdvResult::kUnexpectedEndOfFile;
@@ -282,10 +283,13 @@ AdvResult AdvFile::ParseHeader(FileAccess& access) {
   // be rebuilt by scanning the frame records.
   if (indexTableOffset == 0) return AdvResult::kIndexTablesMissing;
   const AdvResult indexResult = ReadIndexTable(access);
-  // An index table that begins at or runs past the end of the file was never
-  // finished (a capture that stopped, a copy that was cut): the frame records
-  // before it can still be found by a scan, exactly as without an index.
-  if (indexResult.code() == AdvResult::kUnexpectedEndOfFile && indexTableOffset > 0) {
+  // An index table that cannot be read is as good as none: one that begins at
+  // or runs past the end of the file was never finished (a capture that
+  // stopped, a copy that was cut), and one that was zeroed or overwritten (a
+  // crash can leave the tail of a file zeroed) has lost its stream count.
+  // The frame records before it can still be found by a scan, exactly as
+  // without an index.
+  if (!indexResult.ok()) {
     mainIndex_.clear();
     calibrationIndex_.clear();
     mainIndexPosition = calibrationIndexPosition = 0;
@@ -482,6 +486,12 @@ std::unique_ptr<AdvFile> AdvFile::CopyForReading(FileAccess& access) const {
   copy->recoveryTrace_ = recoveryTrace_;
   copy->source_ = &access;
   return copy;
+}
+
+std::string AdvFile::FrameSizeProblem() const {
+  if (uint64_t{width_} * height_ <= static_cast<uint64_t>(kMaxPixels)) return {};
+  return "frames of " + std::to_string(width_) + " x " + std::to_string(height_) + " pixels are larger than the " +
+         std::to_string(kMaxPixels) + " pixels a frame may have";
 }
 
 uint32_t AdvFile::LagarithWordsPerRow(const AdvLayout& layout) const {
@@ -719,10 +729,8 @@ AdvResult AdvFile::RecoverIndex(FileAccess& access, bool fast, libtavrinfile::IR
   // it is left out rather than offered as a frame that fails on every read.
   // Anything a scan took from inside that record goes with it.
   while (!found.empty() && RecordIsCutShort(access, found.back().frameOffset)) {
-    if (recoveryTrace_ != nullptr) {
-      std::fprintf(recoveryTrace_, "- image # %d at offset = %lld is cut short; left out\n",
-                   static_cast<int>(found.size() - 1), static_cast<long long>(found.back().frameOffset + 4));
-    }
+    recoveryTrace_.Print("- image # %d at offset = %lld is cut short; left out\n", static_cast<int>(found.size() - 1),
+                         static_cast<long long>(found.back().frameOffset + 4));
     found.pop_back();
   }
   access.clearFailed();

@@ -10,6 +10,7 @@
 #include "AdvFrame.h"
 #include "AdvResult.h"
 #include "AdvTagList.h"
+#include "RecoveryTrace.h"
 
 class AdvWriter;
 class FileAccess;
@@ -51,6 +52,9 @@ struct AdvStatusTag {
 struct AdvIndexEntry {
   int64_t elapsed = 0;  // 100 ns units since the stream's first frame
   int64_t frameOffset = 0;
+  // Bytes of the frame record from its magic on: as written by our writer,
+  // up to the next record found by a recovery scan (to the end of the file
+  // for the last one), whatever a recorder stored.
   uint32_t byteCount = 0;
   uint32_t selected = 0;  // used by the writer only
 };
@@ -109,8 +113,8 @@ class AdvFile {
   // Largest data length a frame record of this file's layouts can carry;
   // the fast recovery does not trust a longer one.
   uint32_t LargestDataLength() const;
-  // Where RecoverIndex writes its progress traces: standard output unless set
-  // (null silences them).
+  // Where RecoverIndex writes its progress traces: the library's log unless
+  // a stream is set (null silences them).
   void setRecoveryTrace(std::FILE* trace) { recoveryTrace_ = trace; }
 
   // Writing a copy into `target` (opened for writing): the header and tables,
@@ -123,6 +127,11 @@ class AdvFile {
   // Writes `frame` (read from this file) instead of the current frame.
   AdvResult WriteFrame(FileAccess& target, const AdvFrame& frame);
   AdvResult WriteIndex(FileAccess& target);
+
+  // Empty when a frame of this file's image size can be read; otherwise why
+  // not (more pixels than kMaxPixels). Whatever sizes buffers by the image
+  // asks first: a damaged header can claim any size.
+  std::string FrameSizeProblem() const;
 
   uint32_t frameCount() const { return mainStream.frameCount; }
   uint32_t width() const { return width_; }
@@ -217,6 +226,6 @@ class AdvFile {
   std::array<std::unique_ptr<uint8_t[]>, 2> recordBuffers_;
   std::array<uint64_t, 2> recordBufferSizes_{};
   std::vector<uint16_t> wordBuffer_;
-  std::FILE* recoveryTrace_ = stdout;
+  libtavrinfile::RecoveryTrace recoveryTrace_ = libtavrinfile::RecoveryTrace::ToLog();
   std::unique_ptr<AdvWriter> writer_;  // between WriteHeader and WriteIndex
 };

@@ -202,7 +202,7 @@ int32_t TraceMilliseconds(uint64_t sinceFirst) {
 }  // namespace
 
 std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t start, bool fast) {
-  if (trace_ != nullptr) std::fputs("index table missing; trying to recover...\n", trace_);
+  trace_.Print("index table missing; trying to recover...\n");
 
   cancelled_ = false;
   std::vector<AdvIndexEntry> entries;
@@ -220,20 +220,19 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
     if (!reader.Read(fields, kFieldsAfterMagic)) break;  // a magic in the last bytes: fields unreadable
 
     if (!entries.empty()) {
+      // The previous record reaches up to this one's magic.
       AdvIndexEntry& last = entries.back();
-      last.byteCount = static_cast<uint32_t>(p - last.frameOffset - 8);
-      if (trace_ != nullptr) std::fprintf(trace_, "len = %u\n", last.byteCount);
+      last.byteCount = static_cast<uint32_t>(p - 4 - last.frameOffset);
+      trace_.Print("len = %u\n", last.byteCount);
     }
 
     const uint8_t streamId = fields[0];
     const int64_t timestamp = LoadLittleEndian<int64_t>(fields + 1);
     if (entries.empty()) firstTimestamp = timestamp;
     const uint64_t sinceFirst = static_cast<uint64_t>(timestamp) - static_cast<uint64_t>(firstTimestamp);
-    if (trace_ != nullptr) {
-      std::fprintf(trace_, "- found image # %d at offset = %lld, time (ms) = %d, stream ID = %d, ",
-                   static_cast<int>(entries.size()), static_cast<long long>(p),
-                   TraceMilliseconds(sinceFirst), streamId);
-    }
+    trace_.Print("- found image # %d at offset = %lld, time (ms) = %d, stream ID = %d, ",
+                 static_cast<int>(entries.size()), static_cast<long long>(p), TraceMilliseconds(sinceFirst),
+                 streamId);
 
     AdvIndexEntry entry;
     entry.elapsed = static_cast<int64_t>(sinceFirst / 100);
@@ -264,7 +263,7 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
   if (!entries.empty()) {
     AdvIndexEntry& last = entries.back();
     last.byteCount = static_cast<uint32_t>(access.size() - last.frameOffset);
-    if (trace_ != nullptr) std::fprintf(trace_, "len = %u\n", last.byteCount);
+    trace_.Print("len = %u\n", last.byteCount);
   }
   if (!gate.Finish(entries.size())) return Cancel(false);
   return entries;
@@ -272,7 +271,7 @@ std::vector<AdvIndexEntry> AdvIndexRecovery::Scan(FileAccess& access, int64_t st
 
 std::vector<AdvIndexEntry> AdvIndexRecovery::Cancel(bool lineOpen) {
   // The trace line of the last frame found waits for its length.
-  if (trace_ != nullptr) std::fputs(lineOpen ? "\nrecovery cancelled\n" : "recovery cancelled\n", trace_);
+  trace_.Print("%srecovery cancelled\n", lineOpen ? "\n" : "");
   cancelled_ = true;
   return {};
 }

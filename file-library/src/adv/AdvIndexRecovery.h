@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "AdvFile.h"
+#include "RecoveryTrace.h"
 
 class FileAccess;
 
@@ -23,11 +23,11 @@ class AdvIndexRecovery {
  public:
   static constexpr uint32_t kAnyDataLength = std::numeric_limits<uint32_t>::max();
 
-  // Progress traces go to `trace` (may be null for silence). The fast method
+  // Progress traces go to `trace` (a null stream is silence). The fast method
   // trusts data lengths up to `largestDataLength` (and never past the end of
   // the file). `progress` (optional, not owned) hears how far the scan has
   // come and may cancel it.
-  explicit AdvIndexRecovery(std::FILE* trace, uint32_t largestDataLength = kAnyDataLength,
+  explicit AdvIndexRecovery(RecoveryTrace trace, uint32_t largestDataLength = kAnyDataLength,
                             IRecoveryProgress* progress = nullptr)
       : trace_(trace), largestDataLength_(largestDataLength), progress_(progress) {}
 
@@ -40,7 +40,7 @@ class AdvIndexRecovery {
  private:
   std::vector<AdvIndexEntry> Cancel(bool lineOpen);
 
-  std::FILE* trace_;
+  RecoveryTrace trace_;
   uint32_t largestDataLength_;
   IRecoveryProgress* progress_;
   bool cancelled_ = false;

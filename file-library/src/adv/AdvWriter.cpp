@@ -4,6 +4,7 @@
 #include <string>
 
 #include "FileAccess.h"
+#include "Log.h"
 #include "lag1_compressor.h"
 
 namespace {
@@ -30,7 +31,7 @@ void WriteStatusEntry(FileAccess& target, const AdvStatusEntry& entry) {
     case 3: target.WriteInt64(entry.integerValue); break;
     case 4: target.WriteFloat32(entry.realValue); break;
     case 5: target.WriteString(entry.text); break;
-    default: std::fputs("fse->statusType out of range\n", stderr); break;
+    default: libtavrinbase::Log("W fse->statusType out of range"); break;
   }
 }
 
@@ -126,6 +127,9 @@ AdvResult AdvWriter::WriteHeader(FileAccess& target) {
   for (const size_t kept : keptLayouts_) WriteLayoutAsRead(target, source_.layouts()[kept]);
   encoder_.reset();
   if (compress_) {
+    // The encoder's state grows with the image: a damaged header's size is
+    // refused before it is allocated, as the reader refuses such frames.
+    if (!source_.FrameSizeProblem().empty()) return AdvResult::kOutOfMemory;
     encoder_ = libtavrinfile::Lag1Compressor::Create(static_cast<int32_t>(source_.width()),
                                                      static_cast<int32_t>(source_.height()));
     if (!encoder_) return AdvResult::kOutOfMemory;
@@ -240,7 +244,8 @@ AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
   if (frame.pixels.size() != pixelCount) return AdvResult::kInvalidFrameData;
 
   const auto slot = static_cast<size_t>(frame.frameIndex);
-  mainIndex_[slot].frameOffset = target.Tell();
+  const int64_t recordStart = target.Tell();
+  mainIndex_[slot].frameOffset = recordStart;
   written_[slot] = true;
   target.WriteUInt32(kFrameMagic);
   target.WriteUInt8(frame.streamId);
@@ -265,6 +270,9 @@ AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
   target.WriteUInt32(frame.exposure);
   target.WriteUInt8(static_cast<uint8_t>(frame.statusEntries.size()));
   for (const AdvStatusEntry& entry : frame.statusEntries) WriteStatusEntry(target, entry);
+  // The record as written here, not the source's: a re-encoded frame has
+  // another length, and a source's count may be anything.
+  mainIndex_[slot].byteCount = static_cast<uint32_t>(target.Tell() - recordStart);
   return target.writeFailed() ? AdvResult(AdvResult::kWriteError) : AdvResult();
 }
 
@@ -286,6 +294,7 @@ std::vector<AdvIndexEntry> AdvWriter::CopyCalibrationRecords(FileAccess& target,
     }
     AdvIndexEntry moved = entry;
     moved.frameOffset = target.Tell();
+    moved.byteCount = static_cast<uint32_t>(length);
     moved.selected = 0;
     target.Write(buffer.data(), buffer.size());
     copied.push_back(moved);

@@ -1,9 +1,8 @@
 #include "FileAccess.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <bit>
@@ -47,8 +46,33 @@ bool FileAccess::OpenForReading(const std::string& path) {
   readPath_ = path;
   failed_ = false;
   size_ = 0;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (file_ == nullptr) return false;
+  openError_ = 0;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+  // come. What is opened is checked on the descriptor, not by a stat of the
+  // path before, so that nothing can be swapped in between.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    openError_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) {
+    openError_ = errno != 0 ? errno : EIO;
+  } else if (!S_ISREG(status.st_mode)) {
+    openError_ = S_ISDIR(status.st_mode) ? EISDIR : kNotRegularFile;
+  }
+  if (openError_ != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+  file_ = ::fdopen(descriptor, "rb");
+  if (file_ == nullptr) {
+    openError_ = errno != 0 ? errno : EIO;
+    ::close(descriptor);
+    return false;
+  }
   // The size bounds every later seek and every count read from the file.
   if (SeekFile(file_, 0, SEEK_END) == 0) size_ = std::max<int64_t>(TellFile(file_), 0);
   SeekFile(file_, 0, SEEK_SET);
@@ -178,6 +202,11 @@ void FileAccess::Flush() {
 void FileAccess::NoteWriteFailure() {
   if (!writeFailed_ || writeError_ == 0) writeError_ = errno;
   writeFailed_ = true;
+}
+
+std::string FileAccess::OpenFailureText(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  return std::strerror(error != 0 ? error : EIO);
 }
 
 bool FileAccess::SameFile(const std::string& a, const std::string& b) {

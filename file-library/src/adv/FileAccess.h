@@ -16,7 +16,16 @@ class FileAccess {
   virtual ~FileAccess();
 
   // Stores the path as the read path and opens the file for binary reading.
+  // Only a regular file opens: a folder, a FIFO or a device is refused at
+  // once (none would be a recording, and a FIFO would wait forever).
   bool OpenForReading(const std::string& path);
+  // Why the last OpenForReading failed: an errno value, kNotRegularFile, or
+  // 0 when it did not fail.
+  int openError() const { return openError_; }
+  // An error of openError() or writeError() in words: the system's text, or
+  // "not a regular file".
+  static std::string OpenFailureText(int error);
+  static constexpr int kNotRegularFile = -1;
   // Stores the path as the write path and creates (or truncates) the file for
   // binary writing.
   bool OpenForWriting(const std::string& path);
@@ -101,5 +110,6 @@ class FileAccess {
   bool failed_ = false;
   bool writeFailed_ = false;
   int writeError_ = 0;
+  int openError_ = 0;
   bool writing_ = false;
 };

@@ -163,6 +163,11 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
                     lastFrame, reader_->frameCount());
       return Fail(kInvalidArgument, text);
     }
+    // Before anything is sized by the image: one damaged header field can
+    // claim frames of many gigabytes.
+    if (const std::string problem = reader_->FrameSizeProblem(); !problem.empty()) {
+      return Fail(kOutOfMemory, "The recording's " + problem);
+    }
     firstFrame_ = currentFrame_ = firstFrame - 1;
     lastFrame_ = lastFrame - 1;
     timeScale_ = timeScale;
