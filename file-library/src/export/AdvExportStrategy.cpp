@@ -148,7 +148,7 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
     relativeEndTime_ = 0;
     exposureTime_ = 0;
 
-    // Checked before the target is opened: opening it truncates.
+    // Checked before anything is created beside the target.
     if (TargetIsSource()) return Fail(kAccessDenied, targetPath + " is the source file itself");
 
     if (pixelMap_ == nullptr) return Fail(kOutOfMemory, "Out of memory");
