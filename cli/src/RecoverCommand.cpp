@@ -1,7 +1,6 @@
 #include "RecoverCommand.h"
 
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -14,12 +13,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-// A cut recording would only mislead; devices such as /dev/full stay.
-void RemoveIfRegularFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-}
 
 // `systemError`: the errno behind the failure, 0 when there is none to tell.
 int Reject(std::ostream& out, std::ostream& err, const AdvResult& result, const std::string& why,
@@ -40,8 +33,8 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
   if (!recording.Open(path_, recovery_, err)) return 1;
   if (!recording.result().ok()) return Reject(out, err, recording.result(), path_ + " rejected");
 
-  // Checked before the target is opened: opening it for writing would
-  // truncate the very recording being repaired.
+  // Checked before anything is written: the repair would replace the very
+  // recording it is made from.
   if (FileAccess::SameFile(path_, outputPath_)) {
     err << "tavrin: " << outputPath_ << " is the source file itself; choose another output\n";
     return 1;
@@ -76,9 +69,11 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
     }
   }
   if (result.ok()) result = file.WriteIndex(target);
-  if (!target.Close() && result.ok()) result = AdvResult::kWriteError;
+  // Only a whole repair replaces the output; a failed one leaves no file
+  // and an earlier file of that name as it was.
+  if (!result.ok()) target.Discard();
+  if (result.ok() && !target.Close()) result = AdvResult::kWriteError;
   if (!result.ok()) {
-    RemoveIfRegularFile(outputPath_);
     return Reject(out, err, result, "writing " + outputPath_ + " failed", target.writeError());
   }
   if (skipped > 0) err << "tavrin: " << skipped << " unreadable frame(s) were left out\n";

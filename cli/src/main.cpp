@@ -15,6 +15,7 @@
 #include "FrameCommand.h"
 #include "InfoCommand.h"
 #include "Log.h"
+#include "PartialFileCleanup.h"
 #include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 #include "TavrinVersion.h"
@@ -149,6 +150,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted command must not leave a half-written file beside its
+  // target; its old file was never touched.
+  libtavrinbase::PartialFileCleanup::InstallSignalHandlers();
   try {
     const int status = Run(argc, argv);
     // A full disk or a closed pipe must not pass for a complete document.
