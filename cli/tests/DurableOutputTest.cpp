@@ -246,7 +246,7 @@ TEST_F(DurableOutputTest, AFullDiskLeavesTheOldTarget) {
     SCOPED_TRACE(output.name);
     const std::unique_ptr<TempDir> target = TargetFolder(output);
     // Room for the earlier file's size but not for any output.
-    RunningTool tool(Substituted(output.arguments, clean_, *target), folder_.Path().string(), 1500);
+    RunningTool tool(Substituted(output.arguments, clean_, *target), folder_.Path().string(), 512);
     ASSERT_TRUE(tool.Started());
     ASSERT_TRUE(tool.Ended(true));
     ASSERT_TRUE(WIFEXITED(tool.Status()));

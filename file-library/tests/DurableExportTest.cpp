@@ -155,7 +155,9 @@ TEST_F(DurableExportTest, AStoppedExportLeavesTheOldTarget) {
     ASSERT_GE(strategy->Start(&clean_.file, &clean_.access, clean_.path, folder->File(target.path), 1, kFrames,
                               &renderer_, 1),
               0);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(strategy->ExportNextFrame(), 0);
+    // Two frames: the series has not reached the file that holds the old
+    // bytes.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(strategy->ExportNextFrame(), 0);
     strategy.reset();
     ExpectOldTarget(*folder, target);
   }
