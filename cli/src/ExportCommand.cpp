@@ -121,7 +121,7 @@ int32_t ExportCommand::ExportFrames(AdvExportStrategy& strategy, uint32_t first,
   }
   // Listed after the progress bar's line is ended.
   for (const std::string& reason : reasons) err << "tavrin: left out: " << reason << "\n";
-  if (status >= 0 && skipped.size() == size_t{last} - first + 1) {
+  if (skipped.size() == size_t{last} - first + 1) {
     err << "tavrin: no frame of the range could be read\n";
     return AdvExportStrategy::kFail;
   }

@@ -145,6 +145,30 @@ TEST_F(DurableExportTest, AFailedExportLeavesTheOldTarget) {
   }
 }
 
+// Every frame left out as unreadable: the end of the range fails instead of
+// putting a file without frames in the target's place.
+TEST_F(DurableExportTest, AnExportWithEveryFrameLeftOutReplacesNothing) {
+  auto broken = RecordingSpec(kW, kH, 2);
+  for (auto& frame : broken.frames) frame.magic = 0x12345678;
+  Source dead;
+  ASSERT_TRUE(dead.Open(broken, source_.File("dead.adv")));
+  for (const Target& target : Targets()) {
+    SCOPED_TRACE(target.name);
+    const auto folder = Folder(target);
+    auto strategy = target.make();
+    ASSERT_GE(strategy->Start(&dead.file, &dead.access, dead.path, folder->File(target.path), 1, 2, &renderer_, 1), 0);
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_LT(strategy->ExportNextFrame(), 0);
+      ASSERT_TRUE(strategy->FrameUnreadable());
+      strategy->SkipFrame();
+    }
+    EXPECT_LT(strategy->ExportNextFrame(), 0);
+    EXPECT_NE(strategy->LastErrorText().find("No frame"), std::string::npos) << strategy->LastErrorText();
+    strategy.reset();
+    ExpectOldTarget(*folder, target);
+  }
+}
+
 // A stopped export (the dialog's Stop, Save As's Cancel) is an unfinished
 // one: the target keeps what it held.
 TEST_F(DurableExportTest, AStoppedExportLeavesTheOldTarget) {

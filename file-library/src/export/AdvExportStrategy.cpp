@@ -208,6 +208,8 @@ int32_t AdvExportStrategy::ExportOneFrame() {
   if (currentFrame_ > lastFrame_) {
     // The target is finished once; later calls only report the end.
     if (finished_) return kRangeComplete;
+    // Every frame left out: a file without frames would pass for an export.
+    if (!anyFrameExported_) return Fail(kFail, "No frame of the range could be read; nothing was written");
     finished_ = true;
     const int32_t finished = Finish();
     return finished != kSuccess ? finished : kRangeComplete;
