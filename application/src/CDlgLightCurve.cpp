@@ -68,8 +68,10 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// The path and the system's reason; a failure without one is an I/O error.
 QString CannotWrite(const QString& path, int error) {
-  return QStringLiteral("Cannot write %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)));
+  return QStringLiteral("Cannot write %1: %2.")
+      .arg(path, QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)));
 }
 
 }  // namespace
@@ -498,8 +500,11 @@ QString CDlgLightCurve::WritePng(const QString& path) const {
   QByteArray picture;
   QBuffer buffer(&picture);
   buffer.open(QIODevice::WriteOnly);
-  if (!plot_->grab().save(&buffer, "PNG")) return QStringLiteral("Cannot write %1: the picture could not be made.").arg(path);
-  const int error = libtavrinbase::DurableFile::Replace(target, picture.constData(), static_cast<size_t>(picture.size()));
+  if (!plot_->grab().save(&buffer, "PNG")) {
+    return QStringLiteral("Cannot write %1: the picture could not be made.").arg(path);
+  }
+  const int error =
+      libtavrinbase::DurableFile::Replace(target, picture.constData(), static_cast<size_t>(picture.size()));
   return error != 0 ? CannotWrite(path, error) : QString();
 }
 

@@ -774,7 +774,8 @@ void ExportDialogTest::frameFailureStopsAtThatFrame() {
   // A failed export is no file: the earlier one stays whole, with nothing
   // beside it.
   QCOMPARE(tavrintest::ReadFileBytes(target), kEarlierExport);
-  QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.ser")});
+  QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+           QStringList{QStringLiteral("out.ser")});
 }
 
 void ExportDialogTest::exportsEachFormat_data() {

@@ -198,11 +198,14 @@ TEST_F(DurableOutputTest, RefusedInputLeavesTheOldTarget) {
     if (r.arguments[0] == "recover") r.arguments[1] = "NOT-ADV";
     refused.push_back(r);
   }
-  refused.push_back({"mp4 bit rate", {"export", "SRC", "--format", "mp4", "--bitrate", "500", "-o", "OUTt.mp4"}, "t.mp4"});
+  refused.push_back(
+      {"mp4 bit rate", {"export", "SRC", "--format", "mp4", "--bitrate", "500", "-o", "OUTt.mp4"}, "t.mp4"});
   refused.push_back(
       {"mp4 time scale", {"export", "SRC", "--format", "mp4", "--time-scale", "0", "-o", "OUTt.mp4"}, "t.mp4"});
   refused.push_back(
-      {"avi levels", {"export", "SRC", "--format", "avi", "--black", "900", "--white", "800", "-o", "OUTt.avi"}, "t.avi"});
+      {"avi levels",
+       {"export", "SRC", "--format", "avi", "--black", "900", "--white", "800", "-o", "OUTt.avi"},
+       "t.avi"});
   const std::string notAdv = folder_.File("not-an-adv.adv");
   WriteText(notAdv, "this is no recording");
   for (const Output& output : refused) {
@@ -275,7 +278,8 @@ TEST_F(DurableOutputTest, UnwritableTargetsAreNamedWithTheSystemsReason) {
           continue;
         }
         // "folder/" names the folder itself as the target.
-        path = std::string(where) == "folder/" ? target.File("folder") : target.File(where + fs::path(a).filename().string());
+        path = std::string(where) == "folder/" ? target.File("folder")
+                                               : target.File(where + fs::path(a).filename().string());
         arguments.push_back(path);
       }
       if (output.arguments[0] == "export" && output.arguments[3] == "fits" && reason == EISDIR) continue;
@@ -313,11 +317,17 @@ TEST_F(DurableOutputDemoTest, AKilledRunLeavesTheOldTarget) {
     int signalNumber;
   };
   const std::vector<Case> cases = {
-      {{"export adv compressed", {"export", "SRC", "--format", "adv", "--compress", "--threads", "1", "-o", "OUTt.adv"}, "t.adv"}, SIGINT},
+      {{"export adv compressed",
+        {"export", "SRC", "--format", "adv", "--compress", "--threads", "1", "-o", "OUTt.adv"},
+        "t.adv"},
+       SIGINT},
       {{"export ser", {"export", "SRC", "--format", "ser", "--threads", "1", "-o", "OUTt.ser"}, "t.ser"}, SIGTERM},
       {{"export avi", {"export", "SRC", "--format", "avi", "--threads", "1", "-o", "OUTt.avi"}, "t.avi"}, SIGHUP},
       {{"export mp4", {"export", "SRC", "--format", "mp4", "--threads", "1", "-o", "OUTt.mp4"}, "t.mp4"}, SIGTERM},
-      {{"export fits", {"export", "SRC", "--format", "fits", "--threads", "1", "-o", "OUTf-[FRAMENR].fit"}, "f-00200.fit"}, SIGINT},
+      {{"export fits",
+        {"export", "SRC", "--format", "fits", "--threads", "1", "-o", "OUTf-[FRAMENR].fit"},
+        "f-00200.fit"},
+       SIGINT},
       {{"recover", {"recover", "SRC", "--slow", "-o", "OUTt.adv"}, "t.adv"}, SIGHUP},
       {{"photometry", {"photometry", "SRC", "--star", "320,240", "-o", "OUTt.csv"}, "t.csv"}, SIGTERM},
       {{"demo", {"demo", "OUTt.adv"}, "t.adv"}, SIGINT},
