@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include "AdvExportStrategyMp4.h"
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
+#include "DurableFile.h"
 #include "FileAccess.h"
 #include "FramePipeline.h"
 #include "IUserPrompt.h"
@@ -329,34 +331,19 @@ void CDlgExportVideoFile::StartExport() {
   const QString checkPath = QString(target).replace(QLatin1String(kFrameNumberTag), kFirstFrameOfSeries);
   if (!TargetAcceptable(checkPath)) return;
 
-  const bool existed = QFileInfo::exists(checkPath);
-  if (existed) {
+  if (QFileInfo::exists(checkPath)) {
     const DialogChoice answer = prompt_.ShowMessageBox(
         {QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?"),
          QStringLiteral("Warning"), DialogIcon::kQuestion, DialogButtons::kYesNo, DialogOwner::kActiveWindow});
     if (answer != DialogChoice::kYes) return;
   }
   if (!TargetWritable(checkPath)) return;
-  // A target that this export creates (not a link the check wrote through)
-  // goes again when the export does not start. The check's empty file goes
-  // at once: the writer then creates its target afresh, as the command-line
-  // tool does. Opening an existing file with truncation makes ext4 write the
-  // whole target back when the writer closes it, which holds the window up
-  // at the end of a long export.
-  const bool freshTarget = !existed && !QFileInfo(checkPath).isSymLink();
-  const auto removeCheckFile = [&] {
-    if (freshTarget) QFile::remove(checkPath);
-  };
-  removeCheckFile();
 
   uint32_t first = 0;
   uint32_t last = 0;
   int32_t timeScale = 1;
   strategy_ = StrategyFromControls(first, last, timeScale);
-  if (!strategy_) {
-    removeCheckFile();
-    return;
-  }
+  if (!strategy_) return;
   if (MapsLevels()) {
     strategy_->SetPixelMapping(mapOffset_, mapGain_);
   } else {
@@ -376,7 +363,6 @@ void CDlgExportVideoFile::StartExport() {
   if (started < 0) {
     const QString detail = QString::fromUtf8(strategy_->LastErrorText());
     strategy_.reset();
-    removeCheckFile();
     Report(started, QStringLiteral("Starting the export failed."), detail);
     EndRun();
     return;
@@ -410,17 +396,14 @@ bool CDlgExportVideoFile::TargetAcceptable(const QString& checkPath) {
 }
 
 bool CDlgExportVideoFile::TargetWritable(const QString& checkPath) {
-  std::FILE* file = std::fopen(QFile::encodeName(checkPath).constData(), "wb");
-  const int error = errno;
-  if (file != nullptr) {
-    std::fclose(file);
-    return true;
-  }
-  const QString text =
+  const int error = libtavrinbase::DurableFile::CheckTarget(Encoded(checkPath));
+  if (error == 0) return true;
+  QString text =
       error == EACCES
           ? QStringLiteral("Failed to write to the target file. The file may be in use or you don't have enough "
                            "permissions. You could select a different target file path to fix this problem.")
           : QStringLiteral("Accessing the target file failed. Please specify a different target file path.");
+  text += QStringLiteral("\n\n%1: %2.").arg(checkPath, QString::fromLocal8Bit(std::strerror(error)));
   prompt_.ShowMessageBox({text, QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk,
                           DialogOwner::kActiveWindow});
   return false;

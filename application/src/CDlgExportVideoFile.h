@@ -108,8 +108,9 @@ class CDlgExportVideoFile : public QDialog {
   void StartExport();
   // Checks made before the target is touched; false after telling the user.
   bool TargetAcceptable(const QString& checkPath);
-  // Creates or truncates the target once, as the export will; false after
-  // telling the user.
+  // Whether the target can be written, asked without creating or truncating
+  // anything (the export replaces it only when complete); false after telling
+  // the user why, with the system's reason.
   bool TargetWritable(const QString& checkPath);
   // The frame range, time scaling and strategy from the controls; null
   // after telling the user what is wrong.

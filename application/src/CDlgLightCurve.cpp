@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
@@ -28,6 +28,7 @@
 #include "CLightCurvePlot.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
+#include "DurableFile.h"
 #include "FileAccess.h"
 #include "IUserPrompt.h"
 #include "LightCurveWriter.h"
@@ -67,6 +68,12 @@ QDoubleSpinBox* RadiusBox(QWidget* parent, double value) {
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// The path and the system's reason; a failure without one is an I/O error.
+QString CannotWrite(const QString& path, int error) {
+  return QStringLiteral("Cannot write %1: %2.")
+      .arg(path, QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)));
+}
 
 }  // namespace
 
@@ -456,11 +463,12 @@ QString CDlgLightCurve::WriteCsv(const QString& path) const {
       (document_.hasUsableFile() && FileAccess::SameFile(target, document_.fileAccess().readPath()))) {
     return QStringLiteral("The light curve would overwrite the recording %1.").arg(path);
   }
-  // Written beside the target and renamed over it at the end, so that a
-  // failed save leaves any earlier file of that name as it was.
-  const std::string partial = target + ".partial";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(partial.c_str(), "w"));
-  if (!file) return QStringLiteral("Cannot write %1: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  // Written beside the target and put in its place only when whole, so that
+  // a failed save leaves any earlier file of that name as it was.
+  libtavrinbase::DurableFile output;
+  std::unique_ptr<std::FILE, FileCloser> file;
+  if (output.Create(target)) file.reset(output.OpenStream());
+  if (!file) return CannotWrite(path, output.error());
   const std::vector<LightCurvePoint>& points = plot_->points();
   LightCurveWriter writer(file.get(), static_cast<int32_t>(measured_->stars.size()));
   bool written = writer.WriteHeader(LightCurveWriter::Comments(measured_->source, int64_t{measured_->firstIndex} + 1,
@@ -469,16 +477,12 @@ QString CDlgLightCurve::WriteCsv(const QString& path) const {
   for (size_t i = 0; written && i < points.size(); ++i) {
     written = writer.WriteRow(int64_t{points[i].frameIndex} + 1, points[i].midTimestamp, points[i].measured);
   }
+  const int writeError = errno;
+  errno = 0;
   const int closed = std::fclose(file.release());
-  if (!written || closed != 0) {
-    std::remove(partial.c_str());
-    return QStringLiteral("Cannot write %1: the disk may be full.").arg(path);
-  }
-  if (std::rename(partial.c_str(), target.c_str()) != 0) {
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    std::remove(partial.c_str());
-    return QStringLiteral("Cannot write %1: %2.").arg(path, reason);
-  }
+  if (!written) return CannotWrite(path, writeError);
+  if (closed != 0) return CannotWrite(path, errno);
+  if (!output.Commit()) return CannotWrite(path, output.error());
   return {};
 }
 
@@ -489,12 +493,18 @@ QString CDlgLightCurve::WritePng(const QString& path) const {
       (document_.hasUsableFile() && FileAccess::SameFile(target, document_.fileAccess().readPath()))) {
     return QStringLiteral("The picture would overwrite the recording %1.").arg(path);
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Cannot write %1: %2.").arg(path, file.errorString());
-  if (!plot_->grab().save(&file, "PNG") || !file.commit()) {
-    return QStringLiteral("Cannot write %1: %2.").arg(path, file.errorString());
+  // Asked first, so that a folder that cannot be written is reported before
+  // the picture is rendered.
+  if (const int error = libtavrinbase::DurableFile::CheckTarget(target); error != 0) return CannotWrite(path, error);
+  QByteArray picture;
+  QBuffer buffer(&picture);
+  buffer.open(QIODevice::WriteOnly);
+  if (!plot_->grab().save(&buffer, "PNG")) {
+    return QStringLiteral("Cannot write %1: the picture could not be made.").arg(path);
   }
-  return {};
+  const int error =
+      libtavrinbase::DurableFile::Replace(target, picture.constData(), static_cast<size_t>(picture.size()));
+  return error != 0 ? CannotWrite(path, error) : QString();
 }
 
 namespace {

@@ -9,10 +9,10 @@ class QWidget;
 // Writes the whole open recording to a new ADV file, with a freshly written
 // index table, through the same ADV export as the export dialog (frames as
 // the reader decodes them, Lagarith16-compressed when the source's frames
-// are). A progress window
-// lets the user cancel. The copy is written under a temporary name beside the
-// target and takes the target's name only when complete, so a cancelled or
-// failed save leaves neither a cut file nor a damaged earlier file.
+// are). A progress window lets the user cancel. The copy is written under a
+// partial name beside the target (see DurableFile) and takes the target's
+// name only when complete, so a cancelled or failed save leaves neither a cut
+// file nor a damaged earlier file.
 //
 // The reader's current frame moves while the frames are read.
 class RecordingSaver {

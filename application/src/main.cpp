@@ -8,9 +8,13 @@
 #include "ApplicationLog.h"
 #include "COrbicastApp.h"
 #include "CommandLineInfo.h"
+#include "PartialFileCleanup.h"
 #include "WidgetUserPrompt.h"
 
 int main(int argc, char** argv) {
+  // Ended by a signal (logout, kill) in the middle of an export or a save,
+  // the program leaves no partial file beside the target.
+  libtavrinbase::PartialFileCleanup::InstallSignalHandlers();
   QApplication application(argc, argv);
   QApplication::setApplicationName(AppIdentity::kTitle);
   QApplication::setOrganizationName(AppIdentity::kCompany);

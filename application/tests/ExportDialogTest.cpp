@@ -68,6 +68,13 @@ const QString kNoPercentage = QString(10, QLatin1Char(' '));
 const QString kDamagedFrameDetail = QStringLiteral("Cannot read frame 4: Invalid magic number");
 constexpr int kExportTimeoutMs = 60000;
 constexpr qint64 kSerHeader = 178;
+// What a target held before an export that must not touch it.
+const QByteArray kEarlierExport = QByteArrayLiteral("an earlier export, which must survive\n");
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 constexpr qint64 kFrameBytes = AdvFixtures::kWidth * AdvFixtures::kHeight * 2;
 
 // A tick budget whose clock moves `stepMs` each time it is read, that is,
@@ -205,8 +212,10 @@ class ExportDialogTest : public QObject {
   void percentagesOfAFiveFrameExport_data();
   void percentagesOfAFiveFrameExport();
   void percentageOfAOneFrameRange();
-  void stopLeavesThePartialTarget_data();
-  void stopLeavesThePartialTarget();
+  void stopLeavesTheEarlierTarget_data();
+  void stopLeavesTheEarlierTarget();
+  void refusedInputLeavesTheEarlierTarget_data();
+  void refusedInputLeavesTheEarlierTarget();
   void stopBeforeTheFirstFrameOfASeriesLeavesNoFile();
   void frameFailureStopsAtThatFrame_data();
   void frameFailureStopsAtThatFrame();
@@ -453,7 +462,9 @@ void ExportDialogTest::targetThatCannotBeCreatedIsReported() {
   rig.Start();
   QCOMPARE(rig.prompt.questions().size(), size_t{1});
   const MessageBoxRequest& shown = rig.prompt.questions()[0].message;
-  QCOMPARE(shown.text, QStringLiteral("Accessing the target file failed. Please specify a different target file path."));
+  QCOMPARE(shown.text, QStringLiteral("Accessing the target file failed. Please specify a different target file path."
+                                      "\n\n%1: %2.")
+                           .arg(Path("no-such-folder/out.adv"), QString::fromLocal8Bit(std::strerror(ENOENT))));
   QCOMPARE(shown.caption, QStringLiteral("Error"));
   QCOMPARE(shown.icon, DialogIcon::kError);
   QVERIFY(!rig.dialog.isExporting());
@@ -631,23 +642,34 @@ void ExportDialogTest::percentageOfAOneFrameRange() {
   QVERIFY(!rig.dialog.isExporting());
 }
 
-void ExportDialogTest::stopLeavesThePartialTarget_data() {
+void ExportDialogTest::stopLeavesTheEarlierTarget_data() {
   QTest::addColumn<int>("framesPerTick");
-  QTest::newRow("one a tick") << 1;
-  QTest::newRow("two a tick") << 2;
+  QTest::addColumn<QString>("format");
+  QTest::newRow("SER one a tick") << 1 << "SER";
+  QTest::newRow("SER two a tick") << 2 << "SER";
+  QTest::newRow("ADV") << 1 << "ADV";
+  QTest::newRow("AVI") << 1 << "AVI";
+  QTest::newRow("MP4") << 1 << "MP4";
 }
 
-void ExportDialogTest::stopLeavesThePartialTarget() {
+// A stopped export is not a complete file: the earlier file of the target's
+// name stays byte for byte, and no partial file is left beside it.
+void ExportDialogTest::stopLeavesTheEarlierTarget() {
   QFETCH(int, framesPerTick);
+  QFETCH(QString, format);
   Rig rig(Path("five.adv"));
   rig.dialog.SetTickBudget(FramesPerTick(framesPerTick));
-  rig.Choose(QStringLiteral("SER"));
-  const QString target = Targets("stop") + QStringLiteral("/part.ser");
+  rig.Choose(format);
+  const QString folder = Targets("stop-" + format + QString::number(framesPerTick));
+  const QString target = folder + QStringLiteral("/part.out");
+  QVERIFY(WriteBytes(target, kEarlierExport));
   rig.dialog.targetEdit()->setText(target);
   rig.prompt.choices = {DialogChoice::kYes};
   rig.Start();
+  QVERIFY(rig.dialog.isExporting());
   rig.dialog.OnExportTimer();
   rig.dialog.OnExportTimer();
+  QCOMPARE(tavrintest::ReadFileBytes(target), kEarlierExport);
   rig.dialog.startButton()->click();
   QVERIFY(!rig.dialog.isExporting());
   QCOMPARE(rig.dialog.statusLabel()->text(), QStringLiteral("Idle"));
@@ -655,15 +677,55 @@ void ExportDialogTest::stopLeavesThePartialTarget() {
   // A tick that was already due when Stop was clicked exports nothing more.
   rig.dialog.OnExportTimer();
 
-  // The header and the frames of the two ticks, without the trailer's count.
-  const int written = 2 * framesPerTick;
-  const QByteArray ser = tavrintest::ReadFileBytes(target);
-  QCOMPARE(qint64{ser.size()}, kSerHeader + written * kFrameBytes);
-  QCOMPARE(tavrintest::LittleEndianAt<uint32_t>(ser, 38), uint32_t{0});
-  // The last frame in the file is the last one exported, pixel (0, 0).
-  const int last = int(kSerHeader + (written - 1) * kFrameBytes);
-  QCOMPARE(tavrintest::LittleEndianAt<uint16_t>(ser, size_t(last)), AdvFixtures::PixelValue(written - 1, 0, 0));
-  QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).size() <= 1);  // at most the overwrite question
+  QCOMPARE(tavrintest::ReadFileBytes(target), kEarlierExport);
+  QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("part.out")});
+  QCOMPARE(rig.prompt.OfKind(Kind::kMessageBox).size(), size_t{1});  // the overwrite question
+}
+
+void ExportDialogTest::refusedInputLeavesTheEarlierTarget_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("first");
+  QTest::addColumn<QString>("last");
+  QTest::addColumn<QString>("timeScale");
+  QTest::addColumn<QString>("bitRate");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("ADV frames backwards") << "ADV" << "4" << "2" << "1" << "5000" << kFirstFrameMessage;
+  QTest::newRow("SER past the end") << "SER" << "1" << "9" << "1" << "5000" << kLastFrameMessage;
+  QTest::newRow("AVI frame 0") << "AVI" << "0" << "3" << "1" << "5000" << kFirstFrameMessage;
+  QTest::newRow("MP4 time scale") << "MP4" << "1" << "3" << "0" << "5000" << kTimeScalingMessage;
+  QTest::newRow("MP4 bit rate") << "MP4" << "1" << "3" << "1" << "999" << kBitRateMessage;
+  QTest::newRow("FITS past the end") << "FITS Series" << "1" << "9" << "1" << "5000" << kLastFrameMessage;
+}
+
+// Answered Yes to "overwrite?" and then refused for its input, an export
+// leaves the earlier file as it was (it once became 0 bytes here).
+void ExportDialogTest::refusedInputLeavesTheEarlierTarget() {
+  QFETCH(QString, format);
+  QFETCH(QString, first);
+  QFETCH(QString, last);
+  QFETCH(QString, timeScale);
+  QFETCH(QString, bitRate);
+  QFETCH(QString, message);
+  Rig rig(Path("five.adv"));
+  rig.Choose(format);
+  const QString folder = Targets("refused-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+  const bool series = format == QStringLiteral("FITS Series");
+  const QString existing = folder + (series ? QStringLiteral("/s-00001.fit") : QStringLiteral("/earlier.out"));
+  QVERIFY(WriteBytes(existing, kEarlierExport));
+  rig.dialog.targetEdit()->setText(series ? folder + QStringLiteral("/s-[FRAMENR].fit") : existing);
+  rig.dialog.firstFrameEdit()->setText(first);
+  rig.dialog.lastFrameEdit()->setText(last);
+  rig.dialog.timeScaleEdit()->setText(timeScale);
+  rig.dialog.bitRateEdit()->setText(bitRate);
+  rig.prompt.choices = {DialogChoice::kYes};
+  rig.Start();
+  QVERIFY(!rig.dialog.isExporting());
+  const auto shown = rig.prompt.OfKind(Kind::kMessageBox);
+  QCOMPARE(shown.size(), size_t{2});
+  QCOMPARE(shown[0].message.text, kOverwriteQuestion);
+  QCOMPARE(shown[1].message.text, message);
+  QCOMPARE(tavrintest::ReadFileBytes(existing), kEarlierExport);
+  QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(existing).fileName()});
 }
 
 void ExportDialogTest::stopBeforeTheFirstFrameOfASeriesLeavesNoFile() {
@@ -709,7 +771,8 @@ void ExportDialogTest::frameFailureStopsAtThatFrame() {
   QCOMPARE(rig.dialog.lastFrameEdit()->text(), QStringLiteral("5"));
   rig.dialog.SetTickBudget(FramesPerTick(framesPerTick));
   rig.Choose(QStringLiteral("SER"));
-  const QString target = Targets("damaged") + QStringLiteral("/out.ser");
+  const QString target = Targets(QStringLiteral("damaged-%1").arg(framesPerTick)) + QStringLiteral("/out.ser");
+  QVERIFY(WriteBytes(target, kEarlierExport));
   rig.dialog.targetEdit()->setText(target);
   rig.prompt.choices = {DialogChoice::kYes};
   rig.Start();
@@ -731,11 +794,11 @@ void ExportDialogTest::frameFailureStopsAtThatFrame() {
   QCOMPARE(rig.dialog.percentLabel()->text(), kNoPercentage);
   QVERIFY(!rig.dialog.exportTimer().isActive());
 
-  // The frames before the damaged one, and nothing after it.
-  const QByteArray ser = tavrintest::ReadFileBytes(target);
-  QCOMPARE(qint64{ser.size()}, kSerHeader + kDamaged * kFrameBytes);
-  const int last = int(kSerHeader + (kDamaged - 1) * kFrameBytes);
-  QCOMPARE(tavrintest::LittleEndianAt<uint16_t>(ser, size_t(last)), AdvFixtures::PixelValue(kDamaged - 1, 0, 0));
+  // A failed export is no file: the earlier one stays whole, with nothing
+  // beside it.
+  QCOMPARE(tavrintest::ReadFileBytes(target), kEarlierExport);
+  QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files | QDir::Hidden),
+           QStringList{QStringLiteral("out.ser")});
 }
 
 void ExportDialogTest::exportsEachFormat_data() {

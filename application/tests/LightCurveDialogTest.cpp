@@ -2,10 +2,15 @@
 // measurement on its own thread (same numbers as the library and the CLI,
 // cancelled cleanly), the plot's cursor and clicks, and the saved CSV and PNG.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -240,7 +245,7 @@ void LightCurveDialogTest::savedCsvIsTheCommandLineToolsCsv() {
   const QByteArray ours = tavrintest::ReadFileBytes(saved);
   QVERIFY(ours.count('\n') > kFrames);
   QCOMPARE(ours, tavrintest::ReadFileBytes(cli));
-  QVERIFY(!QFile::exists(saved + QStringLiteral(".partial")));
+  QCOMPARE(QDir(folder_.path()).entryList({QStringLiteral(".*partial*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void LightCurveDialogTest::savedPngIsThePlot() {
@@ -266,17 +271,41 @@ void LightCurveDialogTest::saveFailuresAreReported() {
   CDlgLightCurve& dialog = OpenWindow();
   MeasureBothStars(dialog);
   const QByteArray recordingBytes = tavrintest::ReadFileBytes(recording_);
+  // An earlier curve in a folder that can no longer be written, and one that
+  // its owner made read-only: neither may be lost.
+  const QByteArray earlier = QByteArrayLiteral("an earlier curve\n");
+  const QString locked = folder_.filePath(QStringLiteral("locked"));
+  QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("locked")));
+  for (const QString& name : {QStringLiteral("locked/curve.csv"), QStringLiteral("locked/curve.png"),
+                              QStringLiteral("read-only.csv"), QStringLiteral("read-only.png")}) {
+    QFile file(folder_.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+  }
+  const bool permissionsBind = ::geteuid() != 0;
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+  QFile::setPermissions(folder_.filePath(QStringLiteral("read-only.csv")), QFile::ReadOwner);
+  QFile::setPermissions(folder_.filePath(QStringLiteral("read-only.png")), QFile::ReadOwner);
   struct Case {
     const char* name;
     QString path;
     bool png;
+    QString reason;  // the system's, when it has one
   };
-  const std::vector<Case> cases = {
-      {"CSV into a missing folder", folder_.filePath(QStringLiteral("missing/curve.csv")), false},
-      {"PNG into a missing folder", folder_.filePath(QStringLiteral("missing/curve.png")), true},
-      {"CSV over the recording", recording_, false},
-      {"PNG over the recording", recording_, true},
+  const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+  std::vector<Case> cases = {
+      {"CSV into a missing folder", folder_.filePath(QStringLiteral("missing/curve.csv")), false,
+       QString::fromLocal8Bit(std::strerror(ENOENT))},
+      {"PNG into a missing folder", folder_.filePath(QStringLiteral("missing/curve.png")), true,
+       QString::fromLocal8Bit(std::strerror(ENOENT))},
+      {"CSV over the recording", recording_, false, {}},
+      {"PNG over the recording", recording_, true, {}},
   };
+  if (permissionsBind) {
+    cases.push_back({"CSV into a locked folder", folder_.filePath(QStringLiteral("locked/curve.csv")), false, denied});
+    cases.push_back({"PNG into a locked folder", folder_.filePath(QStringLiteral("locked/curve.png")), true, denied});
+    cases.push_back({"CSV over a read-only file", folder_.filePath(QStringLiteral("read-only.csv")), false, denied});
+    cases.push_back({"PNG over a read-only file", folder_.filePath(QStringLiteral("read-only.png")), true, denied});
+  }
   for (const Case& c : cases) {
     prompt_->Clear();
     prompt_->paths.push_back(c.path);
@@ -285,9 +314,17 @@ void LightCurveDialogTest::saveFailuresAreReported() {
     QVERIFY2(boxes.size() == 1, c.name);
     QCOMPARE(boxes[0].message.icon, DialogIcon::kError);
     QVERIFY2(boxes[0].message.text.contains(c.path), c.name);
+    QVERIFY2(boxes[0].message.text.contains(c.reason), qPrintable(boxes[0].message.text));
   }
+  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QVERIFY(!QFile::exists(folder_.filePath(QStringLiteral("missing"))));
   QCOMPARE(tavrintest::ReadFileBytes(recording_), recordingBytes);
+  for (const QString& name : {QStringLiteral("locked/curve.csv"), QStringLiteral("locked/curve.png"),
+                              QStringLiteral("read-only.csv"), QStringLiteral("read-only.png")}) {
+    QCOMPARE(tavrintest::ReadFileBytes(folder_.filePath(name)), earlier);
+  }
+  QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  QCOMPARE(QDir(folder_.path()).entryList({QStringLiteral(".*partial*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 void LightCurveDialogTest::plotClickAndCursorFollowTheFrame() {

@@ -96,6 +96,8 @@ class SaveAsTest : public QObject {
   void sourceItselfIsRefused();
   void cancelledSaveLeavesNothing();
   void failedSaveLeavesNothing();
+  void earlierFileSurvivesAnUnfinishedSave_data();
+  void earlierFileSurvivesAnUnfinishedSave();
   void nothingToSaveWithoutARecording();
   void copyKeepsTheSourcesCompression_data();
   void copyKeepsTheSourcesCompression();
@@ -246,6 +248,43 @@ void SaveAsTest::failedSaveLeavesNothing() {
   QCOMPARE(rig.windowTitle, title);
   QCOMPARE(rig.recent.entries(), recent);
   QVERIFY(rig.document.ReadFrame(4));
+}
+
+void SaveAsTest::earlierFileSurvivesAnUnfinishedSave_data() {
+  QTest::addColumn<bool>("cancel");
+  QTest::newRow("cancelled") << true;
+  QTest::newRow("a damaged frame") << false;
+}
+
+// Saving over an existing file replaces it only with a whole copy: a cancel
+// or a frame that cannot be read leaves the earlier file byte for byte, and
+// no partial file beside it.
+void SaveAsTest::earlierFileSurvivesAnUnfinishedSave() {
+  QFETCH(bool, cancel);
+  const QString source = Path(cancel ? QStringLiteral("five.adv") : QStringLiteral("damaged.adv"));
+  if (!cancel) QVERIFY(AdvFixtures::WriteWithDamagedFrame(source, 2, 4));
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(source));
+  const QString folder = Fresh(cancel ? QStringLiteral("earlier-cancelled") : QStringLiteral("earlier-failed"));
+  const QString target = folder + QStringLiteral("/copy.adv");
+  const QByteArray earlier = QByteArrayLiteral("an earlier copy\n");
+  {
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+  }
+  rig.document.SetSaveProgressDelay(0);
+  if (cancel) {
+    QTimer::singleShot(0, [] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<QProgressDialog*>(window)) progress->cancel();
+      }
+    });
+  }
+  QVERIFY(!rig.SaveAs(target));
+  QCOMPARE(rig.prompt.OfKind(Kind::kMessageBox).size(), size_t{cancel ? 0u : 1u});
+  QCOMPARE(ReadAll(target), earlier);
+  QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("copy.adv")});
+  QCOMPARE(rig.document.pathName(), QFileInfo(source).absoluteFilePath());
 }
 
 void SaveAsTest::nothingToSaveWithoutARecording() {

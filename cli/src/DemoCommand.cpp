@@ -1,56 +1,37 @@
 #include "DemoCommand.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
 #include "AdvFileBuilder.h"
 #include "DemoRecording.h"
+#include "DurableFile.h"
 #include "JsonWriter.h"
 #include "StarField.h"
 
-namespace {
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// The target may be a device or a pipe (/dev/full, /dev/stdout): never unlink those.
-void RemoveIfRegularFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-}
-}  // namespace
-
 int DemoCommand::Run(std::ostream& out, std::ostream& err) const {
-  // Open the target first: an unwritable path fails at once, not after the
-  // frames have been rendered.
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(outputPath_.c_str(), "wb"));
-  if (!file) {
-    err << "tavrin: cannot write " << outputPath_ << ": " << std::strerror(errno) << "\n";
+  // The target's partial file is made first: an unwritable path fails at
+  // once, not after the frames have been rendered. The recording replaces
+  // an earlier file of its name only when it is whole.
+  libtavrinbase::DurableFile file;
+  if (!file.Create(outputPath_)) {
+    err << "tavrin: cannot write " << outputPath_ << ": " << std::strerror(file.error()) << "\n";
     return 1;
   }
 
   libtavrinfile::AdvFileSpec description = DemoRecording::Describe();
   if (description.frames.size() != static_cast<size_t>(DemoRecording::kFrameCount)) {
     err << "tavrin: the Lagarith16 encoder could not be set up\n";
-    file.reset();
-    RemoveIfRegularFile(outputPath_);
     return 1;
   }
   const libtavrinfile::AdvFileImage image = libtavrinfile::AdvFileBuilder::Build(description);
   description.frames.clear();  // the payloads now live in the image
 
-  const bool written = std::fwrite(image.bytes.data(), 1, image.bytes.size(), file.get()) == image.bytes.size();
-  const bool closed = std::fclose(file.release()) == 0;
-  if (!written || !closed) {
-    err << "tavrin: cannot write " << outputPath_ << ": " << std::strerror(errno) << "\n";
-    RemoveIfRegularFile(outputPath_);  // a cut recording would only mislead
+  if (!file.Write(image.bytes.data(), image.bytes.size()) || !file.Commit()) {
+    err << "tavrin: cannot write " << outputPath_ << ": " << std::strerror(file.error()) << "\n";
     return 1;
   }
 

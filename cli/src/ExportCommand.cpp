@@ -1,7 +1,6 @@
 #include "ExportCommand.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -32,14 +31,6 @@ constexpr int32_t kMaxLevel = 65535;
 
 bool Rendered(const std::string& format) { return format == "avi" || format == "mp4"; }
 bool Mapped(const std::string& format) { return format == "ser" || format == "fits"; }
-
-// A cut single-file target would only mislead. The FITS files written so far
-// are complete and stay.
-void RemovePartialTarget(const std::string& format, const std::string& target, const std::string& source) {
-  if (format == "fits" || FileAccess::SameFile(source, target)) return;
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(target, ignored)) std::filesystem::remove(target, ignored);
-}
 
 // The player's levels for the first exported frame: the frame is rendered
 // once so that the histogram counts it, then the percentile preset applies;
@@ -130,7 +121,7 @@ int32_t ExportCommand::ExportFrames(AdvExportStrategy& strategy, uint32_t first,
   }
   // Listed after the progress bar's line is ended.
   for (const std::string& reason : reasons) err << "tavrin: left out: " << reason << "\n";
-  if (status >= 0 && skipped.size() == size_t{last} - first + 1) {
+  if (skipped.size() == size_t{last} - first + 1) {
     err << "tavrin: no frame of the range could be read\n";
     return AdvExportStrategy::kFail;
   }
@@ -187,9 +178,8 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   const int32_t status = ExportFrames(*strategy, first, last, skipped, err);
   if (status < 0) {
     err << "tavrin: the export failed: " << strategy->LastErrorText() << "\n";
-    // The writer's files are closed before anything is removed.
-    strategy.reset();
-    RemovePartialTarget(options_.format, options_.output, options_.path);
+    // The unfinished target goes with the strategy; a file the target held
+    // before stays as it was, and FITS files already written are complete.
     return 1;
   }
 

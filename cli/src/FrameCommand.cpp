@@ -34,8 +34,8 @@ std::optional<int64_t> FrameCommand::ParseIndex(const std::string& text) {
 }
 
 int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
-  // Checked before anything is opened: writing the image would truncate the
-  // very recording it is read from, also when the name is a link to it.
+  // Checked before anything is opened: the image would replace the very
+  // recording it is read from, also when the name is a link to it.
   if (!pgmPath_.empty() && FileAccess::SameFile(path_, pgmPath_)) {
     err << "tavrin: " << pgmPath_ << " is the source file itself; choose another --pgm file\n";
     return 1;

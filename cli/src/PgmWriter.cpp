@@ -1,11 +1,10 @@
 #include "PgmWriter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include "DurableFile.h"
 
 namespace {
 
@@ -36,26 +35,14 @@ int WriteImage(std::FILE* file, uint32_t width, uint32_t height, std::span<const
 
 int PgmWriter::Write(const std::string& path, uint32_t width, uint32_t height, std::span<const uint16_t> pixels) {
   if (pixels.size() != static_cast<uint64_t>(width) * height) return EINVAL;
-  // Creating exclusively first tells a new file from one that was there, so
-  // that only a file of our own making is removed after a failure.
-  bool created = true;
-  int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0 && errno == EEXIST) {
-    created = false;
-    descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  }
-  if (descriptor < 0) return LastError();
-
-  int error = 0;
-  if (std::FILE* file = ::fdopen(descriptor, "wb")) {
-    error = WriteImage(file, width, height, pixels);
-    errno = 0;
-    // Buffered bytes reach the file only here; a full disk often shows first here.
-    if (std::fclose(file) != 0 && error == 0) error = LastError();
-  } else {
-    error = LastError();
-    ::close(descriptor);
-  }
-  if (error != 0 && created) ::unlink(path.c_str());
-  return error;
+  libtavrinbase::DurableFile output;
+  if (!output.Create(path)) return output.error();
+  std::FILE* file = output.OpenStream();
+  if (file == nullptr) return output.error();
+  int error = WriteImage(file, width, height, pixels);
+  errno = 0;
+  // Buffered bytes reach the file only here; a full disk often shows first here.
+  if (std::fclose(file) != 0 && error == 0) error = LastError();
+  if (error != 0) return error;  // the partial file goes with `output`
+  return output.Commit() ? 0 : output.error();
 }

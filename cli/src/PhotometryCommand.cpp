@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "DurableFile.h"
 #include "FileAccess.h"
 #include "InputEcho.h"
 #include "JsonWriter.h"
@@ -50,17 +50,6 @@ std::optional<std::pair<double, double>> ParsePair(const std::string& text) {
   const std::optional<double> b = ParseNumber(text.substr(comma + 1));
   if (!a || !b) return std::nullopt;
   return std::make_pair(*a, *b);
-}
-
-// Says why, with the errno of the call that failed; a failure the system
-// gave no reason for is an I/O error.
-std::string CannotWrite(const std::string& path) {
-  return "cannot write " + path + ": " + std::strerror(errno != 0 ? errno : EIO);
-}
-
-void RemoveIfRegularFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
 }
 
 }  // namespace
@@ -188,24 +177,29 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     return usage(std::string(Photometry::ResultText(started)) + where);
   }
 
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> csv(std::fopen(options_.output.c_str(), "w"));
+  // Written beside the target and put in its place only when whole: a light
+  // curve with a hole would mislead, and an earlier curve of that name stays
+  // as it was when this one fails.
+  libtavrinbase::DurableFile output;
+  std::unique_ptr<std::FILE, FileCloser> csv;
+  if (output.Create(options_.output)) csv.reset(output.OpenStream());
   if (!csv) {
-    err << "tavrin: " << CannotWrite(options_.output) << "\n";
+    err << "tavrin: cannot write " << options_.output << ": " << std::strerror(output.error()) << "\n";
     return 1;
   }
   auto fail = [&](const std::string& message) {
     err << "tavrin: " << message << "\n";
-    csv.reset();
-    RemoveIfRegularFile(options_.output);  // a light curve with a hole would mislead
     return 1;
+  };
+  // A failed stream write leaves its reason in errno.
+  const auto cannotWrite = [&] {
+    return "cannot write " + options_.output + ": " + std::strerror(errno != 0 ? errno : EIO);
   };
 
   LightCurveWriter writer(csv.get(), static_cast<int32_t>(stars.size()));
   const std::vector<std::string> comments =
       LightCurveWriter::Comments(options_.path, first, last, *settings, stars);
-  errno = 0;
-  if (!writer.WriteHeader(comments)) return fail(CannotWrite(options_.output));
+  if (!writer.WriteHeader(comments)) return fail(cannotWrite());
 
   int64_t flagged = 0;
   {
@@ -226,17 +220,13 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
         return fail("frame " + std::to_string(number) + ": " + Photometry::ResultText(status));
       }
       if (measured.Flags() != 0) ++flagged;
-      errno = 0;
-      if (!writer.WriteRow(number, frame.midTimestamp, measured)) return fail(CannotWrite(options_.output));
+      if (!writer.WriteRow(number, frame.midTimestamp, measured)) return fail(cannotWrite());
       progress.Update(int64_t{number} - first + 1);
     }
   }
   errno = 0;
-  if (std::fclose(csv.release()) != 0) {
-    err << "tavrin: " << CannotWrite(options_.output) << "\n";
-    RemoveIfRegularFile(options_.output);
-    return 1;
-  }
+  if (std::fclose(csv.release()) != 0) return fail(cannotWrite());
+  if (!output.Commit()) return fail("cannot write " + options_.output + ": " + std::strerror(output.error()));
 
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["frames_measured"] = int64_t{last} - first + 1;

@@ -1,7 +1,6 @@
 #include "RecoverCommand.h"
 
 #include <cstring>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,12 +15,6 @@
 using nlohmann::ordered_json;
 
 namespace {
-
-// A cut recording would only mislead; devices such as /dev/full stay.
-void RemoveIfRegularFile(const std::string& path) {
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-}
 
 // `systemError`: the errno behind the failure, 0 when there is none to tell.
 int Reject(std::ostream& out, std::ostream& err, const AdvResult& result, const std::string& why,
@@ -52,8 +45,8 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
     return Reject(out, err, AdvResult::kFrameIndexOutOfRange, "no frame of " + path_ + " was found to write");
   }
 
-  // Checked before the target is opened: opening it for writing would
-  // truncate the very recording being repaired.
+  // Checked before anything is written: the repair would replace the very
+  // recording it is made from.
   if (FileAccess::SameFile(path_, outputPath_)) {
     err << "tavrin: " << outputPath_ << " is the source file itself; choose another output\n";
     return 1;
@@ -97,18 +90,22 @@ int RecoverCommand::Run(std::ostream& out, std::ostream& err) const {
   for (const std::string& reason : reasons) err << "tavrin: left out: " << reason << "\n";
   const bool nothingWritten = result.ok() && unreadable.ok() && skipped.size() == static_cast<size_t>(count);
   if (result.ok() && unreadable.ok() && !nothingWritten) result = file.WriteIndex(target);
-  if (!target.Close() && result.ok()) result = AdvResult::kWriteError;
-  if (!unreadable.ok() || nothingWritten) {
-    RemoveIfRegularFile(outputPath_);
-    if (nothingWritten) {
-      return Reject(out, err, lastSkipped, "no frame of " + path_ + " could be read; nothing was written");
-    }
+  // Only a whole repair replaces the output; a failed one leaves no file
+  // and an earlier file of that name as it was.
+  if (!result.ok() || !unreadable.ok() || nothingWritten) {
+    target.Discard();
+  } else if (!target.Close()) {
+    result = AdvResult::kWriteError;
+  }
+  if (nothingWritten) {
+    return Reject(out, err, lastSkipped, "no frame of " + path_ + " could be read; nothing was written");
+  }
+  if (!unreadable.ok()) {
     Reject(out, err, unreadable, "cannot read frame " + std::to_string(skipped.back()) + " of " + path_);
     err << "tavrin: nothing was written; --skip-damaged leaves unreadable frames out\n";
     return 1;
   }
   if (!result.ok()) {
-    RemoveIfRegularFile(outputPath_);
     return Reject(out, err, result, "writing " + outputPath_ + " failed", target.writeError());
   }
   if (!skipped.empty()) err << "tavrin: " << skipped.size() << " unreadable frame(s) were left out\n";

@@ -17,6 +17,7 @@
 #include "InputEcho.h"
 #include "Log.h"
 #include "PathCheck.h"
+#include "PartialFileCleanup.h"
 #include "PhotometryCommand.h"
 #include "RecoverCommand.h"
 #include "TavrinVersion.h"
@@ -156,6 +157,9 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted command must not leave a half-written file beside its
+  // target; its old file was never touched.
+  libtavrinbase::PartialFileCleanup::InstallSignalHandlers();
   try {
     const int status = Run(argc, argv);
     // A full disk or a closed pipe must not pass for a complete document.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <ostream>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "FileContents.h"
 #include "ShellCommand.h"
 #include "TempDir.h"
+#include "PartialFiles.h"
 #include "VideoProbe.h"
 
 namespace {
@@ -453,14 +455,9 @@ TEST(AviWriterTest, FrameThatWouldPassTheSizeLimitStopsTheExport) {
   EXPECT_FALSE(writer.AddFrame(frame.data(), 0, 0));
   EXPECT_NE(writer.ErrorText().find("size limit"), std::string::npos) << writer.ErrorText();
   EXPECT_FALSE(writer.StopRecording());
-
-  const std::vector<uint8_t> file = ReadFileBytes(path);
-  ASSERT_EQ(file.size(), 2152u);
-  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 4), 2144u);
-  EXPECT_EQ(LittleEndianAt<uint32_t>(file, 48), 3u);
-  const tavrintest::ProbeResult probe = tavrintest::Probe(path);
-  ASSERT_EQ(probe.exitCode, 0);
-  EXPECT_EQ(probe.info["streams"][0]["nb_read_frames"], "3");
+  // A failed recording is no file: nothing takes the target's name.
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(tavrintest::PartialFilesIn(folder.Path()), std::vector<std::string>{});
 }
 
 struct FailureCase {

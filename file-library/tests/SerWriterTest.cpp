@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "BaseWriter.h"
 #include "ExportTestSupport.h"
 #include "SerWriter.h"
+#include "PartialFiles.h"
 #include "VideoProbe.h"
 
 namespace {
@@ -156,16 +158,18 @@ TEST(SerExportAttributes, LongValuesAreCutAndMissingOnesZero) {
   EXPECT_EQ(Text(ser, 122, 40), std::string(40, '\0'));
 }
 
-TEST_F(SerExportTest, StoppedExportLeavesFramesWithoutTrailer) {
+// A stopped export is no SER file: nothing takes the target's name (the
+// frames so far went to a partial file, which goes with the strategy).
+TEST_F(SerExportTest, StoppedExportLeavesNoFile) {
   {
     AdvExportStrategySer strategy;
     ASSERT_EQ(strategy.Start(&source_.file, &source_.access, source_.path, target_, 1, 3, nullptr, 1), 0);
     ASSERT_EQ(strategy.ExportNextFrame(), 0);
     ASSERT_EQ(strategy.ExportNextFrame(), 0);
+    EXPECT_FALSE(std::filesystem::exists(target_));
   }
-  const std::vector<uint8_t> ser = ReadFileBytes(target_);
-  EXPECT_EQ(ser.size(), 178 + 2 * kFrameBytes);
-  EXPECT_EQ(LittleEndianAt<uint32_t>(ser, 38), 0u);
+  EXPECT_FALSE(std::filesystem::exists(target_));
+  EXPECT_EQ(tavrintest::PartialFilesIn(std::filesystem::path(target_).parent_path()), std::vector<std::string>{});
 }
 
 TEST_F(SerExportTest, TargetsThatCannotBeWrittenFail) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "ByteOrder.h"
+#include "DurableFile.h"
 
 using libtavrinbase::LoadLittleEndian;
 using libtavrinbase::StoreLittleEndian;
@@ -39,7 +40,16 @@ constexpr size_t kDiscardChunk = 1024;
 
 }  // namespace
 
-FileAccess::~FileAccess() { Close(); }
+FileAccess::FileAccess() = default;
+
+FileAccess::~FileAccess() {
+  // A file left unclosed was not finished: its target keeps what it held.
+  if (writing_) {
+    Discard();
+  } else {
+    Close();
+  }
+}
 
 bool FileAccess::OpenForReading(const std::string& path) {
   Close();
@@ -86,10 +96,10 @@ bool FileAccess::OpenForWriting(const std::string& path) {
   writeFailed_ = false;
   writeError_ = 0;
   size_ = 0;
-  errno = 0;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    writeError_ = errno;
+  output_ = std::make_unique<libtavrinbase::DurableFile>();
+  if (!output_->Create(path) || (file_ = output_->OpenStream()) == nullptr) {
+    writeError_ = output_->error();
+    output_.reset();
     return false;
   }
   writing_ = true;
@@ -114,8 +124,23 @@ bool FileAccess::Close() {
     }
   }
   file_ = nullptr;
+  if (output_ != nullptr) {
+    if (ok && !output_->Commit()) {
+      ok = false;
+      writeFailed_ = true;
+      if (writeError_ == 0) writeError_ = output_->error();
+    }
+    output_.reset();  // removes the partial file unless it was put in place
+  }
   writing_ = false;
   return ok;
+}
+
+void FileAccess::Discard() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  output_.reset();
+  writing_ = false;
 }
 
 void FileAccess::Write(const void* data, size_t count) {

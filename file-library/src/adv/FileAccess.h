@@ -2,7 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+namespace libtavrinbase {
+class DurableFile;
+}
 
 // Owner of one open file stream with its read and write paths. Reads are
 // bounded: a read that cannot be satisfied in full returns false (or zero for
@@ -10,7 +15,7 @@
 // once after a whole structure.
 class FileAccess {
  public:
-  FileAccess() = default;
+  FileAccess();
   FileAccess(const FileAccess&) = delete;
   FileAccess& operator=(const FileAccess&) = delete;
   virtual ~FileAccess();
@@ -26,12 +31,19 @@ class FileAccess {
   // "not a regular file".
   static std::string OpenFailureText(int error);
   static constexpr int kNotRegularFile = -1;
-  // Stores the path as the write path and creates (or truncates) the file for
-  // binary writing.
+  // Stores the path as the write path and opens it for binary writing. The
+  // data goes to a partial file beside it (see DurableFile); an existing
+  // file of that name stays as it was until Close succeeds. False, with
+  // writeError(), when the path cannot be written.
   bool OpenForWriting(const std::string& path);
-  // Closes the file if open. False when data written through it could not be
-  // flushed, or an earlier write failed.
+  // Closes the file if open. A file opened for writing then replaces its
+  // target, synced to the disk, when every write succeeded; otherwise the
+  // partial file is removed. False when data written through it could not be
+  // flushed or put in place, or an earlier write failed.
   bool Close();
+  // Closes a file opened for writing without putting it in place: its target
+  // keeps what it held. The destructor does this for a file never closed.
+  void Discard();
   bool isOpen() const { return file_ != nullptr; }
 
   const std::string& readPath() const { return readPath_; }
@@ -104,6 +116,7 @@ class FileAccess {
   void NoteWriteFailure();
 
   std::FILE* file_ = nullptr;
+  std::unique_ptr<libtavrinbase::DurableFile> output_;
   std::string readPath_;
   std::string writePath_;
   int64_t size_ = 0;

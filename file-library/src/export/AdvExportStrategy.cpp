@@ -175,7 +175,7 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
     relativeEndTime_ = 0;
     exposureTime_ = 0;
 
-    // Checked before the target is opened: opening it truncates.
+    // Checked before anything is created beside the target.
     if (TargetIsSource()) return Fail(kAccessDenied, targetPath + " is the source file itself");
 
     if (pixelMap_ == nullptr) return Fail(kOutOfMemory, "Out of memory");
@@ -235,6 +235,8 @@ int32_t AdvExportStrategy::ExportOneFrame() {
   if (currentFrame_ > lastFrame_) {
     // The target is finished once; later calls only report the end.
     if (finished_) return kRangeComplete;
+    // Every frame left out: a file without frames would pass for an export.
+    if (!anyFrameExported_) return Fail(kFail, "No frame of the range could be read; nothing was written");
     finished_ = true;
     const int32_t finished = Finish();
     return finished != kSuccess ? finished : kRangeComplete;

@@ -21,8 +21,10 @@ class IFrameSource;
 // to the target's writer. One subclass per target format.
 //
 // Calling order: construct; SetPixelMapping (16-bit targets); Start;
-// ExportNextFrame until it returns non-zero; destroy. Destroying never
-// finishes the target: a stopped export leaves it as far as it was written.
+// ExportNextFrame until it returns non-zero; destroy. The target is replaced
+// only when the range is complete: until then the frames go to a partial file
+// beside it, and destroying a strategy that has not finished (a stopped or
+// failed export) removes that file and leaves the target as it was.
 //
 // Result codes are Windows-style 32-bit values: 0 success, negative failure
 // (kAccessDenied, kFail, kInvalidArgument, kOutOfMemory, or the MP4

@@ -63,8 +63,9 @@ int32_t AdvExportStrategyAdv::WriteFrame() {
 
 int32_t AdvExportStrategyAdv::Finish() {
   AdvResult result = Reader()->WriteIndex(*target_);
-  const bool closed = target_->Close();
-  if (result.ok() && !closed) result = AdvResult::kWriteError;
+  // Only a file with its whole index takes the target's place.
+  if (!result.ok()) target_->Discard();
+  if (result.ok() && !target_->Close()) result = AdvResult::kWriteError;
   if (!result.ok()) return Fail(kFail, "Cannot finish " + TargetPath() + ": " + Reason(result, *target_));
   return kSuccess;
 }

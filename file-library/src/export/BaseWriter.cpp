@@ -28,8 +28,10 @@ std::string SystemReason(int error) { return error != 0 ? std::strerror(error) :
 BaseWriter::BaseWriter(IFileWriterAttributesProvider* provider) : provider_(provider) {}
 
 BaseWriter::~BaseWriter() {
-  // A writer dropped before StopRecording leaves its file as far as it was
-  // written; the handles are released all the same.
+  // A writer dropped before StopRecording did not finish its file: the
+  // partial file goes, and a file the target held before stays.
+  if (output_ != nullptr) output_->Discard();
+  output_.reset();
   CloseFiles();
 }
 
@@ -45,7 +47,7 @@ bool BaseWriter::Open(const std::string& path, uint32_t width, uint32_t height, 
   output_ = std::make_unique<FileAccess>();
   errno = 0;
   if (!output_->OpenForWriting(path)) {
-    SetError("Cannot create " + path + ": " + SystemReason(errno));
+    SetError("Cannot create " + path + ": " + SystemReason(output_->writeError()));
     output_.reset();
     return false;
   }
@@ -95,15 +97,18 @@ void BaseWriter::OpenStatusCsv() {
 
 bool BaseWriter::CloseFiles() {
   bool ok = true;
-  if (output_ != nullptr) {
+  if (output_ != nullptr && Failed()) {
+    // Only a whole recording replaces the target.
+    output_->Discard();
+  } else if (output_ != nullptr) {
     FlushPending();
     errno = 0;
     if (!output_->Close()) {
       ok = false;
-      SetError("Failed to write " + outputPath_ + ": " + SystemReason(errno));
+      SetError("Failed to write " + outputPath_ + ": " + SystemReason(output_->writeError()));
     }
-    output_.reset();
   }
+  output_.reset();
   if (statusCsvFile_ != nullptr) {
     std::fflush(statusCsvFile_);
     std::fclose(statusCsvFile_);

@@ -21,8 +21,10 @@ namespace libtavrinfile {
 // wrong. Once failed, the writer writes nothing more.
 //
 // Calling order: Configure/Open, StartRecording, AddFrame per frame,
-// StopRecording. Destroying a writer that was not stopped closes the file as
-// far as it was written (no trailer).
+// StopRecording. The file is written beside the target under a partial name
+// and replaces it only when StopRecording succeeds; a failed writer, or one
+// destroyed before it was stopped, removes that file and leaves the target
+// as it was.
 class BaseWriter {
  public:
   // The provider is not owned and may be null (empty attributes).
@@ -31,8 +33,8 @@ class BaseWriter {
   BaseWriter& operator=(const BaseWriter&) = delete;
   virtual ~BaseWriter();
 
-  // Stores the frame geometry and creates (or truncates) `path`. False, with
-  // ErrorText(), when the file cannot be created.
+  // Stores the frame geometry and creates the partial file of `path`. False,
+  // with ErrorText(), when `path` cannot be written.
   [[nodiscard]] virtual bool Open(const std::string& path, uint32_t width, uint32_t height, uint32_t bitDepth);
   // The writers' usual entry: Open with the same arguments (the FITS
   // sequence writer opens no file here).

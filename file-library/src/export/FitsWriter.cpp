@@ -8,6 +8,7 @@
 #include <new>
 
 #include "AsciiTransliterator.h"
+#include "DurableFile.h"
 
 namespace libtavrinfile {
 
@@ -221,9 +222,10 @@ bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch, Bu
     return Fail(kWriteFailed, "out of memory");
   }
 
-  errno = 0;
-  std::FILE* file = std::fopen(path_.c_str(), "wb");
-  if (file == nullptr) return Fail(kOpenFailed, Reason(errno));
+  libtavrinbase::DurableFile output;
+  if (!output.Create(path_)) return Fail(kOpenFailed, Reason(output.error()));
+  std::FILE* file = output.OpenStream();
+  if (file == nullptr) return Fail(kOpenFailed, Reason(output.error()));
   // Two large writes; stdio's buffer would only add a copy.
   std::setvbuf(file, nullptr, _IONBF, 0);
   errno = 0;
@@ -240,6 +242,7 @@ bool FitsWriter::Write(const uint16_t* pixels, std::vector<uint8_t>& scratch, Bu
   const bool closed = std::fclose(file) == 0;
   if (!written) return Fail(kWriteFailed, Reason(writeError));
   if (!closed) return Fail(kWriteFailed, Reason(errno));
+  if (!output.Commit()) return Fail(kWriteFailed, Reason(output.error()));
   return true;
 }
 

@@ -43,11 +43,12 @@ class FitsWriter {
   // as a frame read from a recording does, is reversed on the way.
   enum class BufferRows { kLastRowFirst, kFirstRowFirst };
 
-  // Creates (or truncates) the file and writes header and data. `pixels`
-  // holds NAXIS1 x NAXIS2 values, the frame's last row first (as a display
-  // bitmap does), and is written in its own order.
+  // Writes header and data to a partial file beside the target and puts it
+  // in the target's place once whole (see DurableFile). `pixels` holds
+  // NAXIS1 x NAXIS2 values, the frame's last row first (as a display bitmap
+  // does), and is written in its own order.
   // The header must give BITPIX 16 and positive sizes. A file that fails
-  // part-way stays on disk as far as it was written.
+  // part-way is removed; an earlier file of its name stays as it was.
   [[nodiscard]] bool Write(const uint16_t* pixels);
   // The same, converting the data in `scratch`, which keeps its memory for
   // the next file: a series of files then allocates once. With

@@ -1,10 +1,12 @@
 #include "AdvExportStrategyMp4.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "AdvFile.h"
 #include "AdvFrame.h"
+#include "DurableFile.h"
 #include "IFramePreprocessor.h"
 #include "TrackerService.h"
 #include "VideoExportService.h"
@@ -42,12 +44,16 @@ int32_t AdvExportStrategyMp4::EncoderFailure(int32_t code) {
 int32_t AdvExportStrategyMp4::OpenTarget() {
   if (Preprocessor() == nullptr) return Fail(kInvalidArgument, "An MP4 export needs a frame renderer");
   if (bitRateKbit_ <= 0) return Fail(kInvalidArgument, "The bit rate must be positive");
+  output_ = std::make_unique<libtavrinbase::DurableFile>();
+  if (!output_->Create(TargetPath())) {
+    return Fail(kAccessDenied, "Cannot create " + TargetPath() + ": " + std::strerror(output_->error()));
+  }
   service_ = std::make_unique<VideoExportService>();
   const int64_t intervalUs = AverageFrameIntervalUs();
   frameIntervalTicks_ = intervalUs * kTicksPerUs;
   const uint32_t intervalMs = FrameIntervalMs(intervalUs, TimeScale());
   const uint32_t bitRate = static_cast<uint32_t>(bitRateKbit_) * 1024u;
-  const int32_t result = service_->Initialize(TargetPath(), Width(), Height(), intervalMs, bitRate);
+  const int32_t result = service_->Initialize(output_->writePath(), Width(), Height(), intervalMs, bitRate);
   return result < 0 ? EncoderFailure(result) : result;
 }
 
@@ -75,7 +81,11 @@ int32_t AdvExportStrategyMp4::WriteFrame() {
 
 int32_t AdvExportStrategyMp4::Finish() {
   const int32_t result = service_->Close();
-  return result < 0 ? EncoderFailure(result) : kSuccess;
+  if (result < 0) return EncoderFailure(result);
+  if (!output_->Commit()) {
+    return Fail(kFail, "Cannot finish " + TargetPath() + ": " + std::strerror(output_->error()));
+  }
+  return kSuccess;
 }
 
 }  // namespace libtavrinfile

@@ -5,6 +5,10 @@
 
 #include "AdvExportStrategy.h"
 
+namespace libtavrinbase {
+class DurableFile;
+}
+
 namespace libtavrinfile {
 
 class VideoExportService;
@@ -49,6 +53,9 @@ class AdvExportStrategyMp4 : public AdvExportStrategy {
 
   int32_t mfStartedByHost_;
   int32_t bitRateKbit_;
+  // The encoder writes the partial file by its name; declared before the
+  // service, so that the service has closed it when it is discarded.
+  std::unique_ptr<libtavrinbase::DurableFile> output_;
   std::unique_ptr<VideoExportService> service_;
   // The source's average frame interval in 100-ns units.
   int64_t frameIntervalTicks_ = 0;
