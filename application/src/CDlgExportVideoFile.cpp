@@ -331,19 +331,26 @@ void CDlgExportVideoFile::StartExport() {
   const QString checkPath = QString(target).replace(QLatin1String(kFrameNumberTag), kFirstFrameOfSeries);
   if (!TargetAcceptable(checkPath)) return;
 
-  if (QFileInfo::exists(checkPath)) {
-    const DialogChoice answer = prompt_.ShowMessageBox(
-        {QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?"),
-         QStringLiteral("Warning"), DialogIcon::kQuestion, DialogButtons::kYesNo, DialogOwner::kActiveWindow});
-    if (answer != DialogChoice::kYes) return;
-  }
-  if (!TargetWritable(checkPath)) return;
-
+  // Every setting is checked before the user is asked about an existing
+  // target: a refused range then never follows a "Yes".
   uint32_t first = 0;
   uint32_t last = 0;
   int32_t timeScale = 1;
   strategy_ = StrategyFromControls(first, last, timeScale);
   if (!strategy_) return;
+  if (QFileInfo::exists(checkPath)) {
+    const DialogChoice answer = prompt_.ShowMessageBox(
+        {QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?"),
+         QStringLiteral("Warning"), DialogIcon::kQuestion, DialogButtons::kYesNo, DialogOwner::kActiveWindow});
+    if (answer != DialogChoice::kYes) {
+      strategy_.reset();
+      return;
+    }
+  }
+  if (!TargetWritable(checkPath)) {
+    strategy_.reset();
+    return;
+  }
   if (MapsLevels()) {
     strategy_->SetPixelMapping(mapOffset_, mapGain_);
   } else {

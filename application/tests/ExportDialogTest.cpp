@@ -417,8 +417,6 @@ void ExportDialogTest::overwriteQuestionAnsweredNoKeepsTheFile() {
   existing.close();
   rig.Choose(QStringLiteral("SER"));
   rig.dialog.targetEdit()->setText(target);
-  // Invalid input as well: the question comes first, and No ends Start.
-  rig.dialog.firstFrameEdit()->setText(QStringLiteral("0"));
   rig.prompt.choices = {DialogChoice::kNo};
   rig.Start();
 
@@ -431,14 +429,16 @@ void ExportDialogTest::overwriteQuestionAnsweredNoKeepsTheFile() {
   QVERIFY(!rig.dialog.isExporting());
   QCOMPARE(tavrintest::ReadFileBytes(target), QByteArray("keep me"));
 
-  // Yes: the file is emptied for the export, then the input is checked.
+  // Input that is refused is refused before the question is asked, so no
+  // "Yes" is ever followed by a refusal.
   rig.prompt.Clear();
+  rig.dialog.firstFrameEdit()->setText(QStringLiteral("0"));
   rig.prompt.choices = {DialogChoice::kYes};
   rig.Start();
-  QCOMPARE(rig.prompt.questions().size(), size_t{2});
-  QCOMPARE(rig.prompt.questions()[0].message.text, kOverwriteQuestion);
-  QCOMPARE(rig.prompt.questions()[1].message.text, kFirstFrameMessage);
+  QCOMPARE(rig.prompt.questions().size(), size_t{1});
+  QCOMPARE(rig.prompt.questions()[0].message.text, kFirstFrameMessage);
   QVERIFY(!rig.dialog.isExporting());
+  QCOMPARE(tavrintest::ReadFileBytes(target), QByteArray("keep me"));
 }
 
 void ExportDialogTest::overwriteQuestionForTheFirstFileOfASeries() {
@@ -697,8 +697,9 @@ void ExportDialogTest::refusedInputLeavesTheEarlierTarget_data() {
   QTest::newRow("FITS past the end") << "FITS Series" << "1" << "9" << "1" << "5000" << kLastFrameMessage;
 }
 
-// Answered Yes to "overwrite?" and then refused for its input, an export
-// leaves the earlier file as it was (it once became 0 bytes here).
+// Refused for its input, an export leaves the earlier file as it was (it once
+// became 0 bytes here, after a "Yes" to "overwrite?"): the input is checked
+// before the question, which is then never asked.
 void ExportDialogTest::refusedInputLeavesTheEarlierTarget() {
   QFETCH(QString, format);
   QFETCH(QString, first);
@@ -721,9 +722,8 @@ void ExportDialogTest::refusedInputLeavesTheEarlierTarget() {
   rig.Start();
   QVERIFY(!rig.dialog.isExporting());
   const auto shown = rig.prompt.OfKind(Kind::kMessageBox);
-  QCOMPARE(shown.size(), size_t{2});
-  QCOMPARE(shown[0].message.text, kOverwriteQuestion);
-  QCOMPARE(shown[1].message.text, message);
+  QCOMPARE(shown.size(), size_t{1});
+  QCOMPARE(shown[0].message.text, message);
   QCOMPARE(tavrintest::ReadFileBytes(existing), kEarlierExport);
   QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(existing).fileName()});
 }
