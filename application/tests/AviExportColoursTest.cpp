@@ -60,12 +60,8 @@ bool WriteSky(const QString& path) {
     for (int32_t y = 0; y < kHeight; ++y) {
       for (int32_t x = 0; x < kWidth; ++x) pixels.push_back(SkyValue(f, x, y));
     }
-    libtavrinfile::AdvFrameSpec frame;
-    frame.startTimestamp = 511220225120000000 + int64_t{f} * 40000000;
-    frame.midTimestamp = frame.startTimestamp + 20000000;
-    frame.exposure = 40000000;
-    frame.payload = libtavrinfile::AdvFileBuilder::RawPayload16(pixels);
-    description.frames.push_back(frame);
+    description.frames.push_back(libtavrinfile::AdvFrameSpec::Exposed(
+        511220225120000000 + int64_t{f} * 40000000, 40'000'000, libtavrinfile::AdvFileBuilder::RawPayload16(pixels)));
   }
   return libtavrinfile::AdvFileBuilder::Build(description).WriteTo(QFile::encodeName(path).toStdString());
 }

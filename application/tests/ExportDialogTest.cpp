@@ -150,12 +150,8 @@ bool WriteTall(const QString& path, int frames) {
     for (uint32_t y = 0; y < kTallHeight; ++y) {
       for (uint32_t x = 0; x < kTallWidth; ++x) pixels.push_back(TallValue(f, x, y));
     }
-    libtavrinfile::AdvFrameSpec frame;
-    frame.startTimestamp = 511220225120000000 + int64_t{f} * 40000000;
-    frame.midTimestamp = frame.startTimestamp + 20000000;
-    frame.exposure = 40000000;
-    frame.payload = libtavrinfile::AdvFileBuilder::RawPayload16(pixels);
-    description.frames.push_back(frame);
+    description.frames.push_back(libtavrinfile::AdvFrameSpec::Exposed(
+        511220225120000000 + int64_t{f} * 40000000, 40'000'000, libtavrinfile::AdvFileBuilder::RawPayload16(pixels)));
   }
   return libtavrinfile::AdvFileBuilder::Build(description).WriteTo(QFile::encodeName(path).toStdString());
 }

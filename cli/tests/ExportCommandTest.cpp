@@ -55,12 +55,8 @@ AdvFileSpec Sky(int frames = kFrames) {
   description.height = kH;
   description.systemMetadata = {{"AUTHOR", "Tester"}, {"OBJNAME", "Sky"}};
   for (int n = 0; n < frames; ++n) {
-    AdvFrameSpec frame;
-    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
-    frame.midTimestamp = frame.startTimestamp + 20'000'000;
-    frame.exposure = 40'000'000;
-    frame.payload = AdvFileBuilder::RawPayload16(SkyPixels(n));
-    description.frames.push_back(frame);
+    description.frames.push_back(AdvFrameSpec::Exposed(500'000'000'000'000'000 + n * 40'000'000LL, 40'000'000,
+                                                       AdvFileBuilder::RawPayload16(SkyPixels(n))));
   }
   return description;
 }
@@ -239,12 +235,8 @@ TEST(ExportCommandLevels, RenderedExportsOfDegenerateFramesSucceedWithTheDefault
       if (c.ramp) {
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(c.base + 40 * i + n);
       }
-      AdvFrameSpec frame;
-      frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
-      frame.midTimestamp = frame.startTimestamp + 20'000'000;
-      frame.exposure = 40'000'000;
-      frame.payload = AdvFileBuilder::RawPayload16(pixels);
-      description.frames.push_back(frame);
+      description.frames.push_back(AdvFrameSpec::Exposed(500'000'000'000'000'000 + n * 40'000'000LL, 40'000'000,
+                                                         AdvFileBuilder::RawPayload16(pixels)));
     }
     const std::string source = folder.File("small.adv");
     SmallRecording::Write(description, source);

@@ -184,12 +184,9 @@ TEST_F(HostileInputTest, FrameSizeNoFrameMayHaveIsRefusedAtOnceByEveryCommand) {
   description.width = 640;
   description.height = 7'733'728;
   for (int i = 0; i < 3; ++i) {
-    libtavrinfile::AdvFrameSpec frame;
-    frame.startTimestamp = 500'000'000'000'000'000 + i * 40'000'000LL;
-    frame.midTimestamp = frame.startTimestamp + 20'000'000;
-    frame.exposure = 40'000'000;
-    frame.payload = libtavrinfile::AdvFileBuilder::RawPayload16(std::vector<uint16_t>(640, 1000));
-    description.frames.push_back(frame);
+    description.frames.push_back(libtavrinfile::AdvFrameSpec::Exposed(
+        500'000'000'000'000'000 + i * 40'000'000LL, 40'000'000,
+        libtavrinfile::AdvFileBuilder::RawPayload16(std::vector<uint16_t>(640, 1000))));
   }
   const std::string huge = folder_.File("huge.adv");
   SmallRecording::Write(description, huge);

@@ -289,12 +289,8 @@ TEST(PhotometryCommandTest, SignalColumnsStayInPlaceForOneToFourStars) {
         pixels[(star.y + d) * kW + star.x] = static_cast<uint16_t>(1000 + star.amplitude / 2);
       }
     }
-    AdvFrameSpec frame;
-    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
-    frame.midTimestamp = frame.startTimestamp + 20'000'000;
-    frame.exposure = 40'000'000;
-    frame.payload = AdvFileBuilder::RawPayload16(pixels);
-    description.frames.push_back(frame);
+    description.frames.push_back(AdvFrameSpec::Exposed(500'000'000'000'000'000 + n * 40'000'000LL, 40'000'000,
+                                                       AdvFileBuilder::RawPayload16(pixels)));
   }
   const std::string recording = folder.File("four.adv");
   SmallRecording::Write(description, recording);
@@ -352,12 +348,8 @@ TEST(PhotometryCommandTest, DamagedFramesAndTheRecordingAsTargetFail) {
     pixels[20 * kW + 24] = 9000;
     pixels[20 * kW + 25] = 6000;
     pixels[21 * kW + 24] = 6000;
-    AdvFrameSpec frame;
-    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
-    frame.midTimestamp = frame.startTimestamp + 20'000'000;
-    frame.exposure = 40'000'000;
-    frame.payload = AdvFileBuilder::RawPayload16(pixels);
-    description.frames.push_back(frame);
+    description.frames.push_back(AdvFrameSpec::Exposed(500'000'000'000'000'000 + n * 40'000'000LL, 40'000'000,
+                                                       AdvFileBuilder::RawPayload16(pixels)));
   }
   const std::string good = folder.File("good.adv");
   SmallRecording::Write(description, good);

@@ -35,12 +35,8 @@ AdvFileSpec WithDamagedSecondFrame() {
   description.height = kH;
   description.layouts[0].tags = {{"SECTION-DATA-COMPRESSION", "LAGARITH16"}};
   for (int n = 0; n < 3; ++n) {
-    AdvFrameSpec frame;
-    frame.startTimestamp = 500'000'000'000'000'000 + n * 40'000'000LL;
-    frame.midTimestamp = frame.startTimestamp + 20'000'000;
-    frame.exposure = 40'000'000;
-    frame.payload = AdvFileBuilder::Lagarith16Payload(Pixels(n), kW, kH);
-    description.frames.push_back(frame);
+    description.frames.push_back(AdvFrameSpec::Exposed(500'000'000'000'000'000 + n * 40'000'000LL, 40'000'000,
+                                                       AdvFileBuilder::Lagarith16Payload(Pixels(n), kW, kH)));
   }
   description.frames[1].payload = {0x01, 0x00, 0x05, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00};
   return description;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A description of an ADV file down to the byte: every count, name and offset
@@ -80,6 +81,17 @@ struct AdvFrameSpec {
   std::optional<int64_t> indexElapsed;
   std::optional<int64_t> indexOffset;
   std::optional<uint32_t> indexByteCount;
+
+  // A frame exposed for `exposure` from `start`, its mid time halfway: what
+  // a camera's frames carry, for fixtures that care only about the pixels.
+  static AdvFrameSpec Exposed(int64_t start, uint32_t exposure, std::vector<uint8_t> payload) {
+    AdvFrameSpec frame;
+    frame.startTimestamp = start;
+    frame.midTimestamp = start + exposure / 2;
+    frame.exposure = exposure;
+    frame.payload = std::move(payload);
+    return frame;
+  }
 };
 
 struct AdvFileSpec {
