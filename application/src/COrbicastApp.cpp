@@ -41,6 +41,11 @@ COrbicastApp::~COrbicastApp() {
   toolDialogs_.clear();
   template_.reset();
   frame_.reset();
+  // The process-wide marker service outlives this object: it must not go on
+  // pointing at the document's file or at this drawing provider.
+  libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
+  if (document_ && markers.File() == &document_->advFile()) markers.SetFile(nullptr);
+  if (markers.DrawingProvider() == this) markers.SetDrawingProvider(nullptr);
 }
 
 bool COrbicastApp::InitInstance(const QStringList& arguments) {
@@ -132,6 +137,9 @@ void COrbicastApp::RegisterCommands() {
   RegisterToolDialog(
       kFrameMarkers,
       [this] {
+        // Bound before the window is made: it reads the current frame of the
+        // service's file as it builds its controls.
+        BindMarkerService();
         return TakingShiftClicks(
             std::make_unique<CDlgFrameMarkers>(libtavrinfile::FrameMarkerService::Instance(), view_));
       },
