@@ -56,7 +56,9 @@ summarize() {
   local name="$1" status="$2"
   local runs cov
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$LOGS/$name.log" | tail -n 1)"
-  cov="$(grep -E '^#[0-9]+.*cov: ' "$LOGS/$name.log" | tail -n 1 | sed -E 's/.*(cov: [0-9]+ ft: [0-9]+ corp: [^ ]+).*/\1/')"
+  # A harness that fails on its seeds has no report yet: grep then finds
+  # nothing, which must not end the script before it says what failed.
+  cov="$(grep -E '^#[0-9]+.*cov: ' "$LOGS/$name.log" | tail -n 1 | sed -E 's/.*(cov: [0-9]+ ft: [0-9]+ corp: [^ ]+).*/\1/' || true)"
   if [ "$status" -eq 0 ]; then
     printf '%-24s ok      %10s runs  %s\n' "$name" "${runs:-?}" "$cov"
   else

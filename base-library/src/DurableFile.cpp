@@ -89,6 +89,16 @@ int SyncFolder(const std::string& folder) {
   return error;
 }
 
+// Whether the existing file `status` describes is not the one at `final`,
+// where its links lead: a link the kernel makes up (/proc/self/fd/N, or
+// /dev/stdout onto a redirected or deleted file) names no path that a file
+// could be renamed over.
+bool LinksElsewhere(const struct stat& status, const std::string& final) {
+  struct stat finalStatus {};
+  return ::stat(final.c_str(), &finalStatus) != 0 || finalStatus.st_dev != status.st_dev ||
+         finalStatus.st_ino != status.st_ino;
+}
+
 }  // namespace
 
 DurableFile::~DurableFile() { Discard(); }
@@ -105,8 +115,11 @@ int DurableFile::CheckTarget(const std::string& target) {
   } else if (errno != ENOENT) {
     return LastError();
   }
+  const bool exists = ::stat(target.c_str(), &status) == 0;
   std::string final;
   if (const int error = FollowLinks(target, final); error != 0) return error;
+  // Such a file is written where it is, which access() allowed above.
+  if (exists && LinksElsewhere(status, final)) return 0;
   if (NameOf(final).empty()) return EISDIR;
   const std::string folder = FolderOf(final);
   struct stat folderStatus {};
@@ -127,14 +140,22 @@ bool DurableFile::Create(const std::string& target) {
   target_ = target;
   if (const int error = CheckTarget(target); error != 0) return Fail(error);
   struct stat status {};
-  if (::stat(target.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return OpenInPlace();
+  const bool exists = ::stat(target.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) return OpenInPlace();
   if (const int error = FollowLinks(target, finalPath_); error != 0) return Fail(error);
+  // A file reached only through a link the kernel made up is written in
+  // place, as any program writes /dev/stdout: there is no path to put a
+  // finished copy at (following such a link once created a stray file in
+  // the folder named by a deleted file's link text).
+  if (exists && LinksElsewhere(status, finalPath_)) return OpenInPlace();
   return CreatePartial();
 }
 
 bool DurableFile::OpenInPlace() {
   // Without O_NONBLOCK a pipe nobody reads would hold the open forever.
-  descriptor_ = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  // O_TRUNC: a regular file written in place holds only what is written
+  // now; devices and pipes ignore it.
+  descriptor_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
   if (descriptor_ < 0) return Fail(LastError());
   const int flags = ::fcntl(descriptor_, F_GETFL);
   if (flags >= 0) ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK);

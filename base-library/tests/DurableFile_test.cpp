@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,6 +248,32 @@ TEST(DurableFileTest, DevicesAreWrittenInPlace) {
 
   EXPECT_EQ(DurableFile::Replace("/dev/null", kNew, std::strlen(kNew)), 0);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// /proc/self/fd/N of a deleted file links to "/folder/name (deleted)": no
+// path to put a finished copy at. The file is written where it is, whole,
+// and no stray file appears beside where it was.
+TEST(DurableFileTest, AFileReachedOnlyThroughAKernelLinkIsWrittenInPlace) {
+  TempDir folder;
+  const std::string gone = folder.File("gone.out");
+  WriteText(gone, std::string(kOld) + kOld);
+  const int descriptor = ::open(gone.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(::unlink(gone.c_str()), 0);
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  if (!fs::exists(link)) {
+    ::close(descriptor);
+    GTEST_SKIP() << "no /proc";
+  }
+  EXPECT_EQ(DurableFile::CheckTarget(link), 0);
+  EXPECT_EQ(DurableFile::Replace(link, kNew, std::strlen(kNew)), 0);
+  std::string written(64, '\0');
+  const ssize_t length = ::pread(descriptor, written.data(), written.size(), 0);
+  ::close(descriptor);
+  ASSERT_GE(length, 0);
+  written.resize(static_cast<size_t>(length));
+  EXPECT_EQ(written, kNew);
+  EXPECT_TRUE(Listing(folder.Path()).empty());
 }
 
 // A pipe without a reader fails at once instead of waiting for one forever.
