@@ -336,21 +336,16 @@ void CDlgExportVideoFile::StartExport() {
   uint32_t first = 0;
   uint32_t last = 0;
   int32_t timeScale = 1;
-  strategy_ = StrategyFromControls(first, last, timeScale);
-  if (!strategy_) return;
+  std::unique_ptr<AdvExportStrategy> strategy = StrategyFromControls(first, last, timeScale);
+  if (!strategy) return;
   if (QFileInfo::exists(checkPath)) {
     const DialogChoice answer = prompt_.ShowMessageBox(
         {QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?"),
          QStringLiteral("Warning"), DialogIcon::kQuestion, DialogButtons::kYesNo, DialogOwner::kActiveWindow});
-    if (answer != DialogChoice::kYes) {
-      strategy_.reset();
-      return;
-    }
+    if (answer != DialogChoice::kYes) return;
   }
-  if (!TargetWritable(checkPath)) {
-    strategy_.reset();
-    return;
-  }
+  if (!TargetWritable(checkPath)) return;
+  strategy_ = std::move(strategy);
   if (MapsLevels()) {
     strategy_->SetPixelMapping(mapOffset_, mapGain_);
   } else {

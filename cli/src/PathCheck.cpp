@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
+#include "FileAccess.h"
 #include "InputEcho.h"
 
 namespace {
@@ -18,15 +18,19 @@ constexpr size_t kPathEchoLimit = 200;
 CLI::Validator PathCheck::Recording() {
   auto check = [](std::string& path) -> std::string {
     if (path.empty()) return "needs a file name, not an empty one";
+    // The reader refuses the same things with the same words.
     struct stat status {};
     errno = 0;
+    int problem = 0;
     if (::stat(path.c_str(), &status) != 0) {
-      const int error = errno != 0 ? errno : EIO;
-      return InputEcho::Quoted(path, kPathEchoLimit) + ": " + std::strerror(error);
+      problem = errno != 0 ? errno : EIO;
+    } else if (S_ISDIR(status.st_mode)) {
+      problem = EISDIR;
+    } else if (!S_ISREG(status.st_mode)) {
+      problem = FileAccess::kNotRegularFile;
     }
-    if (S_ISDIR(status.st_mode)) return InputEcho::Quoted(path, kPathEchoLimit) + ": " + std::strerror(EISDIR);
-    if (!S_ISREG(status.st_mode)) return InputEcho::Quoted(path, kPathEchoLimit) + ": not a regular file";
-    return {};
+    if (problem == 0) return {};
+    return InputEcho::Quoted(path, kPathEchoLimit) + ": " + FileAccess::OpenFailureText(problem);
   };
   return CLI::Validator(check, "FILE");
 }
