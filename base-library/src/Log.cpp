@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "Semaphore.h"
-#include "UtcBreakdown.h"
+#include "UtcTime.h"
 
 namespace libtavrinbase {
 namespace {
@@ -74,18 +76,18 @@ void Log(const char* text) {
   }
 
   const LogTime now = logClock.load()();
-  const UtcBreakdown utc = BreakDownUtc(now.secondsSince2010, now.nanoseconds);
-  // Large enough for any year an int can hold, so never cut short.
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d  ", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second, utc.millisecond);
+  // A clock beyond the dates a timestamp can hold (before 1717 or after
+  // 2302) is said to be unknown rather than given a made-up date.
+  const std::optional<UtcTime> utc = UtcTime::FromSeconds(now.secondsSince2010, now.nanoseconds);
+  const std::string stamp =
+      (utc ? utc->Iso(3, UtcTime::Fraction::kTruncated, ' ') : std::string(UtcTime::kUnknown)) + "  ";
 
   Semaphore& lock = LogLock();
   lock.Lock();
   // Read the sink again under the lock: it may have been detached (and its
   // stream closed by its owner) since the check above.
   if (ILogSink* sink = logSink.load()) {
-    sink->WriteLine(stamp, text != nullptr ? text : "");
+    sink->WriteLine(stamp.c_str(), text != nullptr ? text : "");
   }
   lock.Unlock();
 }
