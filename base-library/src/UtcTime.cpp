@@ -97,7 +97,10 @@ UtcTime::Civil UtcTime::Split(int32_t digits, Fraction fraction) const {
 }
 
 std::string UtcTime::TimeOfDay(int32_t digits, Fraction fraction) const {
-  const Civil civil = Split(digits, fraction);
+  return TimeText(Split(digits, fraction), digits);
+}
+
+std::string UtcTime::TimeText(const Civil& civil, int32_t digits) {
   char text[48];
   int length = std::snprintf(text, sizeof text, "%02d:%02d:%02d", civil.hour, civil.minute, civil.second);
   if (digits > 0) {
@@ -112,7 +115,7 @@ std::string UtcTime::Iso(int32_t digits, Fraction fraction, char separator) cons
   char text[48];
   std::snprintf(text, sizeof text, "%04lld-%02d-%02d%c", static_cast<long long>(civil.year), civil.month,
                 civil.day, separator);
-  return text + TimeOfDay(digits, fraction);
+  return text + TimeText(civil, digits);
 }
 
 }  // namespace libtavrinbase

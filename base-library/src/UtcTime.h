@@ -58,6 +58,7 @@ class UtcTime {
 
   UtcTime(int64_t day, int64_t nanosecondOfDay) : day_(day), nanosecondOfDay_(nanosecondOfDay) {}
   Civil Split(int32_t digits, Fraction fraction) const;
+  static std::string TimeText(const Civil& civil, int32_t digits);
 
   int64_t day_;              // since 2010-01-01
   int64_t nanosecondOfDay_;  // 0 .. one day less one nanosecond
