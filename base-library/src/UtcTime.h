@@ -7,10 +7,10 @@
 namespace libtavrinbase {
 
 // A UTC instant as recordings give it, nanoseconds since 2010-01-01
-// 00:00:00 UTC, written out as a date and time. Every text of a time that
-// the program writes (log lines, FITS dates, the tool's JSON, light curves,
-// the status bar) comes from here, so they all agree on the calendar and on
-// the range of dates.
+// 00:00:00 UTC, written out as a date and time. Every instant the program
+// writes as text (log lines, FITS dates, the tool's JSON, light curves, the
+// status bar) comes from here, so they all agree on the calendar and on the
+// range of dates.
 //
 // The calendar is the proleptic Gregorian one (no leap seconds: the
 // timestamps count none), worked out by arithmetic on days, so no year has
