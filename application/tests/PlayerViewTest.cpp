@@ -4,6 +4,8 @@
 // tracker offsets, pixels equal to the export's).
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -127,6 +129,7 @@ class PlayerViewTest : public QObject {
   void pageKeysJumpWithinTheRecording();
   void arrowsStepWithFocusInEditFieldsWithoutMovingTheCaret();
   void steppingCrossesADamagedFrame();
+  void statusBarShowsTheStartTimeOfEveryFrame();
   void playbackFollowsTheClock_data();
   void playbackFollowsTheClock();
   void playbackGoesOnPastADamagedFrameQuietly();
@@ -397,6 +400,31 @@ void PlayerViewTest::steppingCrossesADamagedFrame() {
   rig.Press(&rig.view, Qt::Key_Left);
   QCOMPARE(rig.document.currentFrameIndex(), 0);
   QVERIFY(rig.view.frameProblemText().isEmpty());
+}
+
+// The frame's start as a clock shows it (milliseconds truncated towards the
+// past) for dates the old calendar tables never reached, before 2010 and at
+// the ends of the timestamps' range.
+void PlayerViewTest::statusBarShowsTheStartTimeOfEveryFrame() {
+  const std::vector<std::pair<int64_t, QString>> frames = {
+      {511'220'225'120'999'999, QStringLiteral("2026-03-14 21:37:05.120 UTC")},
+      {1'546'300'799'999'999'999, QStringLiteral("2058-12-31 23:59:59.999 UTC")},
+      {2'845'238'400'000'000'001, QStringLiteral("2100-03-01 00:00:00.000 UTC")},
+      {-1, QStringLiteral("2009-12-31 23:59:59.999 UTC")},
+      {std::numeric_limits<int64_t>::min(), QStringLiteral("1717-09-22 00:12:43.145 UTC")},
+      {std::numeric_limits<int64_t>::max(), QStringLiteral("2302-04-12 23:47:16.854 UTC")},
+  };
+  std::vector<int64_t> starts;
+  for (const auto& frame : frames) starts.push_back(frame.first);
+  QVERIFY(AdvFixtures::WriteStartingAt(Path("dated.adv"), starts));
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("dated.adv")));
+  for (size_t f = 0; f < frames.size(); ++f) {
+    if (f > 0) rig.Press(&rig.view, Qt::Key_Right);
+    QCOMPARE(rig.document.currentFrameIndex(), static_cast<int>(f));
+    const QString info = rig.view.frameInfoLabel()->text();
+    QVERIFY2(info.startsWith(frames[f].second + QStringLiteral("   exposure ")), qPrintable(info));
+  }
 }
 
 void PlayerViewTest::playbackFollowsTheClock_data() {

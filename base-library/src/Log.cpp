@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
+#include <optional>
+#include <string>
 
 #include "Semaphore.h"
-#include "UtcBreakdown.h"
+#include "UtcTime.h"
 
 namespace libtavrinbase {
 namespace {
@@ -74,18 +77,24 @@ void Log(const char* text) {
   }
 
   const LogTime now = logClock.load()();
-  const UtcBreakdown utc = BreakDownUtc(now.secondsSince2010, now.nanoseconds);
-  // Large enough for any year an int can hold, so never cut short.
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d.%03d  ", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second, utc.millisecond);
+  // A clock beyond the dates a timestamp can hold (before 1717 or after
+  // 2302) is said to be unknown rather than given a made-up date.
+  // Out of memory, the line still goes out, without its time.
+  const std::optional<UtcTime> utc = UtcTime::FromSeconds(now.secondsSince2010, now.nanoseconds);
+  std::string stamp;
+  try {
+    if (utc) stamp = utc->Iso(3, UtcTime::Fraction::kTruncated, ' ') + "  ";
+  } catch (const std::bad_alloc&) {
+    stamp.clear();
+  }
+  static const std::string kUnknownStamp = std::string(UtcTime::kUnknown) + "  ";
 
   Semaphore& lock = LogLock();
   lock.Lock();
   // Read the sink again under the lock: it may have been detached (and its
   // stream closed by its owner) since the check above.
   if (ILogSink* sink = logSink.load()) {
-    sink->WriteLine(stamp, text != nullptr ? text : "");
+    sink->WriteLine(stamp.empty() ? kUnknownStamp.c_str() : stamp.c_str(), text != nullptr ? text : "");
   }
   lock.Unlock();
 }

@@ -5,8 +5,9 @@
 
 namespace libtavrinbase {
 
-// Writes one line "YYYY-MM-DD hh:mm:ss.mmm  text" (UTC) to the attached log
-// stream or sink and flushes it. `text` already starts with its level letter
+// Writes one line "YYYY-MM-DD hh:mm:ss.mmm  text" (UTC, the milliseconds
+// truncated; "unknown  text" for a clock outside 1717..2302) to the attached
+// log stream or sink and flushes it. `text` already starts with its level letter
 // and a blank ("I ", "W " or "E "). Does nothing, not even read the clock,
 // while nothing is attached. Safe to call from any thread; lines never
 // interleave.

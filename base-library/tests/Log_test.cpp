@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -58,6 +59,36 @@ class LogTest : public ::testing::Test {
   std::FILE* file_ = nullptr;
   LogClock previousClock_ = nullptr;
 };
+
+// Clocks the old calendar tables left undated; a clock no timestamp can
+// hold says so instead of showing a date.
+LogTime settableTime{0, 0};
+LogTime SettableClock() { return settableTime; }
+
+TEST_F(LogTest, StampsEveryDateATimestampHoldsAndUnknownBeyond) {
+  SetLogStream(file_);
+  SetLogClock(&SettableClock);
+  struct Case {
+    LogTime time;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {{1'546'297'200, 999'999}, "2058-12-31 23:00:00.000"},
+      {{2'845'238'399, 999'999'999}, "2100-02-28 23:59:59.999"},
+      {{-1, 0}, "2009-12-31 23:59:59.000"},
+      {{9'223'372'036, 854'775'807}, "2302-04-12 23:47:16.854"},
+      {{9'223'372'036, 854'775'808}, "unknown"},
+      {{std::numeric_limits<int64_t>::max(), 0}, "unknown"},
+      {{std::numeric_limits<int64_t>::min(), 0}, "unknown"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    settableTime = c.time;
+    Log("I line");
+    expected += std::string(c.stamp) + "  I line\n";
+  }
+  EXPECT_EQ(ReadFileText(path_), expected);
+}
 
 TEST_F(LogTest, WithoutStreamReturnsBeforeReadingTheClock) {
   Log("I nothing to see");

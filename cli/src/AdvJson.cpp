@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "JsonText.h"
-#include "UtcBreakdown.h"
+#include "UtcTime.h"
 
 using libtavrinfile::AdvTag;
 using libtavrinfile::AdvTagList;
@@ -94,12 +94,5 @@ ordered_json AdvJson::StatusEntries(const AdvFrame& frame, const std::vector<Adv
 }
 
 ordered_json AdvJson::UtcTime(int64_t timestamp) {
-  constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
-  if (timestamp < 0 || timestamp / kNanosecondsPerSecond > libtavrinbase::kLastBreakDownSecond) return nullptr;
-  const libtavrinbase::UtcBreakdown utc =
-      libtavrinbase::BreakDownUtc(timestamp / kNanosecondsPerSecond, timestamp % kNanosecondsPerSecond);
-  char text[80];  // room for any int32 fields, so the compiler sees no truncation
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second, utc.millisecond);
-  return text;
+  return libtavrinbase::UtcTime(timestamp).Iso(3, libtavrinbase::UtcTime::Fraction::kTruncated) + "Z";
 }

@@ -21,7 +21,7 @@ class AdvJson {
   static nlohmann::ordered_json Index(const std::vector<AdvIndexEntry>& entries);
   static nlohmann::ordered_json StatusEntries(const AdvFrame& frame, const std::vector<AdvStatusTag>& tags);
   // An ADV timestamp (nanoseconds since 2010-01-01 00:00:00 UTC) as
-  // "2026-03-14T21:37:05.120Z", milliseconds truncated; null when it lies
-  // before 2010 or beyond the calendar the library knows (2058).
+  // "2026-03-14T21:37:05.120Z", milliseconds truncated; every timestamp
+  // has its date (1717 to 2302).
   static nlohmann::ordered_json UtcTime(int64_t timestamp);
 };

@@ -22,6 +22,7 @@
 #include "ProgressBar.h"
 #include "WholeNumberCheck.h"
 
+using libtavrinfile::LightCurveMeasurement;
 using libtavrinfile::Photometry;
 using libtavrinfile::PhotometrySettings;
 using libtavrinfile::StarPosition;
@@ -162,19 +163,30 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     err << "tavrin: the light curve would overwrite the recording " << options_.path << "\n";
     return 1;
   }
-  settings->saturationLevel = libtavrinfile::LightCurveMeasurement::SaturationLevel(file);
 
-  Photometry photometry;
-  const int32_t started = photometry.Start(*settings, stars, static_cast<int32_t>(file.width()),
-                                           static_cast<int32_t>(file.height()));
-  if (started != Photometry::kOk) {
+  // The bar outlives the measurement, whose thread draws it until Wait().
+  ProgressBar progress(stderr, "Measuring", int64_t{last} - first + 1);
+  LightCurveMeasurement::Request request;
+  request.path = options_.path;
+  request.firstIndex = first - 1;
+  request.lastIndex = last - 1;
+  request.settings = *settings;
+  request.stars = stars;
+  request.progress = [&progress](uint32_t done) { progress.Update(done); };
+  LightCurveMeasurement::Refusal refusal;
+  std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(file, std::move(request), refusal);
+  if (!measurement) {
+    if (refusal.photometryResult == Photometry::kOk) {
+      err << "tavrin: " << refusal.text << "\n";
+      return 1;
+    }
     std::string where;
-    if (started == Photometry::kStarOutsideFrame) {
+    if (refusal.photometryResult == Photometry::kStarOutsideFrame) {
       where = " of " + std::to_string(file.width()) + " x " + std::to_string(file.height()) +
               " pixels (x 0 to " + std::to_string(file.width() - 1) + ", y 0 to " +
               std::to_string(file.height() - 1) + ")";
     }
-    return usage(std::string(Photometry::ResultText(started)) + where);
+    return usage(refusal.text + where);
   }
 
   // Written beside the target and put in its place only when whole: a light
@@ -184,6 +196,8 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   std::unique_ptr<std::FILE, FileCloser> csv;
   if (output.Create(options_.output)) csv.reset(output.OpenStream());
   if (!csv) {
+    measurement.reset();
+    progress.Finish();
     err << "tavrin: cannot write " << options_.output << ": " << std::strerror(output.error()) << "\n";
     return 1;
   }
@@ -196,32 +210,30 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     return "cannot write " + options_.output + ": " + std::strerror(errno != 0 ? errno : EIO);
   };
 
-  LightCurveWriter writer(csv.get(), static_cast<int32_t>(stars.size()));
-  const std::vector<std::string> comments =
-      LightCurveWriter::Comments(options_.path, first, last, *settings, stars);
-  if (!writer.WriteHeader(comments)) return fail(cannotWrite());
+  const LightCurveMeasurement::Outcome outcome = measurement->Wait();
+  progress.Finish();
+  if (outcome != LightCurveMeasurement::Outcome::kDone) {
+    const LightCurveMeasurement::Failure& failure = measurement->failure();
+    const std::string number = std::to_string(int64_t{failure.frameIndex} + 1);
+    if (outcome != LightCurveMeasurement::Outcome::kFailed) return fail("measuring stopped before the last frame");
+    if (failure.photometryResult != Photometry::kOk) {
+      return fail("frame " + number + ": " + Photometry::ResultText(failure.photometryResult));
+    }
+    return fail("frame " + number + " cannot be read: " + failure.read.Message() +
+                "; measure the frames before and after it with --first and --last");
+  }
 
+  // The settings as measured: the saturation level comes from the file.
+  const LightCurveMeasurement::Request& measured = measurement->request();
+  LightCurveWriter writer(csv.get(), static_cast<int32_t>(measured.stars.size()));
+  if (!writer.WriteHeader(LightCurveWriter::Comments(options_.path, first, last, measured.settings, measured.stars))) {
+    return fail(cannotWrite());
+  }
   int64_t flagged = 0;
-  {
-    ProgressBar progress(stderr, "Measuring", int64_t{last} - first + 1);
-    libtavrinfile::PhotometryFrame measured;
-    for (uint32_t number = first; number <= last; ++number) {
-      const AdvResult read = file.ReadFrame(recording.access(), static_cast<int32_t>(number - 1));
-      if (!read.ok()) {
-        progress.Finish();
-        return fail("frame " + std::to_string(number) + " cannot be read: " + read.Message() +
-                    "; measure the frames before and after it with --first and --last");
-      }
-      const AdvFrame& frame = *file.currentFrame();
-      const int32_t status = photometry.Measure(frame.pixels.data(), static_cast<int32_t>(file.width()),
-                                                static_cast<int32_t>(file.height()), measured);
-      if (status != Photometry::kOk) {
-        progress.Finish();
-        return fail("frame " + std::to_string(number) + ": " + Photometry::ResultText(status));
-      }
-      if (measured.Flags() != 0) ++flagged;
-      if (!writer.WriteRow(number, frame.midTimestamp, measured)) return fail(cannotWrite());
-      progress.Update(int64_t{number} - first + 1);
+  for (const libtavrinfile::LightCurvePoint& point : measurement->points()) {
+    if (point.measured.Flags() != 0) ++flagged;
+    if (!writer.WriteRow(int64_t{point.frameIndex} + 1, point.midTimestamp, point.measured)) {
+      return fail(cannotWrite());
     }
   }
   errno = 0;

@@ -101,8 +101,8 @@ TEST_F(FrameCommandTest, WritesA16BitBigEndianPgm) {
 }
 
 // Readable times beside the raw ones, to the millisecond (truncated, as a
-// clock shows it), from the first instant the format can carry to the last
-// one the calendar covers; other values have no date.
+// clock shows it), for every instant the format can carry: before 2010 and
+// past 2058 too.
 TEST_F(FrameCommandTest, TimestampsAreAlsoGivenAsUtcText) {
   struct Case {
     int64_t timestamp;
@@ -115,9 +115,11 @@ TEST_F(FrameCommandTest, TimestampsAreAlsoGivenAsUtcText) {
       {730 * 86400LL * 1'000'000'000, "2012-01-01T00:00:00.000Z"},
       {(789 * 86400LL + 86399) * 1'000'000'000, "2012-02-29T23:59:59.000Z"},
       {1'546'297'199'999'999'999, "2058-12-31T22:59:59.999Z"},
-      {1'546'297'200'000'000'000, nullptr},
-      {-1, nullptr},
-      {INT64_MIN, nullptr},
+      {1'546'297'200'000'000'000, "2058-12-31T23:00:00.000Z"},
+      {4'354'819'199'999'999'999, "2147-12-31T23:59:59.999Z"},
+      {-1, "2009-12-31T23:59:59.999Z"},
+      {INT64_MIN, "1717-09-22T00:12:43.145Z"},
+      {INT64_MAX, "2302-04-12T23:47:16.854Z"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.timestamp);

@@ -19,6 +19,9 @@
 #include "AdvFileSpec.h"
 #include "DemoRecordingFixture.h"
 #include "FileAccess.h"
+#include "LightCurveMeasurement.h"
+#include "LightCurveWriter.h"
+#include "Photometry.h"
 #include "SmallRecording.h"
 #include "FileContents.h"
 #include "TempDir.h"
@@ -442,3 +445,264 @@ TEST(PhotometryCommandTest, BadRequestsExitWith2) {
 }
 
 }  // namespace
+
+namespace {
+
+// A light curve written the way the tool writes one, from points measured
+// by any means; empty when the file cannot be written.
+std::string CurveText(const std::string& path, const std::string& source, int64_t first, int64_t last,
+                      const libtavrinfile::PhotometrySettings& settings,
+                      const std::vector<libtavrinfile::StarPosition>& stars,
+                      const std::vector<libtavrinfile::LightCurvePoint>& points) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return {};
+  LightCurveWriter writer(file, static_cast<int32_t>(stars.size()));
+  bool written = writer.WriteHeader(LightCurveWriter::Comments(source, first, last, settings, stars));
+  for (const libtavrinfile::LightCurvePoint& point : points) {
+    written = written && writer.WriteRow(int64_t{point.frameIndex} + 1, point.midTimestamp, point.measured);
+  }
+  written = std::fclose(file) == 0 && written;
+  return written ? ReadFileText(path) : std::string();
+}
+
+}  // namespace
+
+// The tool, the library's threaded measurement and a plain frame-by-frame
+// loop over the reader must give the same light curve, byte for byte, for
+// one to four stars and any range; where a damaged frame lies in the range
+// all three stop at it, and the tool names it with the reader's reason.
+TEST(PhotometryCommandTest, ToolLibraryAndSerialMeasurementAgree) {
+  using libtavrinfile::LightCurveMeasurement;
+  using libtavrinfile::LightCurvePoint;
+  using libtavrinfile::Photometry;
+  using libtavrinfile::PhotometryFrame;
+  using libtavrinfile::PhotometrySettings;
+  using libtavrinfile::StarPosition;
+  TempDir folder;
+  constexpr uint32_t kW = 80;
+  constexpr uint32_t kH = 64;
+  constexpr int kFrames = 14;
+  constexpr int kDamaged = 9;  // counted from 1
+  // Four stars drifting a pixel every other frame; the target fades out in
+  // frames 5 to 7 and each frame's sky differs, so that rows differ.
+  const int32_t starX[] = {16, 56, 20, 60};
+  const int32_t starY[] = {14, 16, 46, 44};
+  AdvFileSpec description;
+  description.width = kW;
+  description.height = kH;
+  for (int n = 0; n < kFrames; ++n) {
+    std::vector<uint16_t> pixels(kW * kH);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint16_t>(900 + n * 7 + (i * 37 + i / kW * 11) % 23);
+    for (int s = 0; s < 4; ++s) {
+      const int amplitude = (s == 0 && n >= 4 && n <= 6) ? 40 : 9000 - 1500 * s;
+      const size_t x = static_cast<size_t>(starX[s] + n / 2);
+      const size_t y = static_cast<size_t>(starY[s]);
+      const auto add = [&pixels](size_t at, int value) { pixels[at] = static_cast<uint16_t>(pixels[at] + value); };
+      add(y * kW + x, amplitude);
+      add(y * kW + x - 1, amplitude / 2);
+      add(y * kW + x + 1, amplitude / 2);
+      add((y - 1) * kW + x, amplitude / 3);
+      add((y + 1) * kW + x, amplitude / 3);
+    }
+    description.frames.push_back(AdvFrameSpec::Exposed(511'220'225'156'823'400 + n * 33'366'700LL, 33'333'500,
+                                                       AdvFileBuilder::RawPayload16(pixels)));
+  }
+  description.frames[kDamaged - 1].magic = 0;
+  const std::string recording = folder.File("stars.adv");
+  SmallRecording::Write(description, recording);
+
+  struct Case {
+    const char* name;
+    size_t stars;
+    int first;
+    int last;
+    bool stopsAtTheDamage;
+  };
+  const Case cases[] = {
+      {"target alone before the damage", 1, 1, 8, false},
+      {"four stars before the damage", 4, 1, 8, false},
+      {"two stars from frame 3", 2, 3, 8, false},
+      {"three stars after the damage", 3, 10, 14, false},
+      {"one frame", 4, 14, 14, false},
+      {"whole recording", 4, 1, 14, true},
+      {"damage first", 2, kDamaged, 14, true},
+      {"damage last", 3, 6, kDamaged, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<StarPosition> stars;
+    std::vector<std::string> arguments = {"photometry", recording, "--first", std::to_string(c.first), "--last",
+                                          std::to_string(c.last), "--aperture", "3", "--annulus", "6,9"};
+    for (size_t s = 0; s < c.stars; ++s) {
+      // Where the star is in the first measured frame.
+      const StarPosition star{double(starX[s] + (c.first - 1) / 2), double(starY[s])};
+      stars.push_back(star);
+      arguments.insert(arguments.end(),
+                       {"--star", LightCurveWriter::NumberText(star.x) + "," + LightCurveWriter::NumberText(star.y)});
+    }
+    const std::string csv = folder.File(std::string(c.name) + ".csv");
+    arguments.insert(arguments.end(), {"-o", csv});
+    const ToolRunner::Output tool = ToolRunner::Run(arguments, folder.Path().string());
+
+    FileAccess access;
+    ASSERT_TRUE(access.OpenForReading(recording));
+    AdvFile file;
+    ASSERT_TRUE(file.ReadHeader(access).ok());
+    PhotometrySettings settings;
+    settings.apertureRadius = 3;
+    settings.annulusInner = 6;
+    settings.annulusOuter = 9;
+    settings.saturationLevel = LightCurveMeasurement::SaturationLevel(file);
+
+    // The library, on several readers so that frames arrive out of order.
+    LightCurveMeasurement::Request request;
+    request.path = recording;
+    request.firstIndex = static_cast<uint32_t>(c.first - 1);
+    request.lastIndex = static_cast<uint32_t>(c.last - 1);
+    request.settings = settings;
+    request.stars = stars;
+    request.workerCount = 3;
+    // Only the measuring thread touches it until Wait() returns.
+    std::vector<uint32_t> progress;
+    request.progress = [&progress](uint32_t done) { progress.push_back(done); };
+    std::string error;
+    std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(file, request, error);
+    ASSERT_NE(measurement, nullptr) << error;
+    const LightCurveMeasurement::Outcome outcome = measurement->Wait();
+
+    // Serially, frame after frame, until a frame cannot be read.
+    Photometry photometry;
+    ASSERT_EQ(photometry.Start(settings, stars, int32_t{kW}, int32_t{kH}), Photometry::kOk);
+    std::vector<LightCurvePoint> serial;
+    int unreadable = 0;
+    AdvResult unreadableResult;
+    for (int n = c.first; n <= c.last; ++n) {
+      const AdvResult read = file.ReadFrame(access, n - 1);
+      if (!read.ok()) {
+        unreadable = n;
+        unreadableResult = read;
+        break;
+      }
+      LightCurvePoint point;
+      point.frameIndex = n - 1;
+      point.midTimestamp = file.currentFrame()->midTimestamp;
+      ASSERT_EQ(photometry.Measure(file.currentFrame()->pixels.data(), int32_t{kW}, int32_t{kH}, point.measured),
+                Photometry::kOk);
+      serial.push_back(point);
+    }
+
+    if (c.stopsAtTheDamage) {
+      EXPECT_EQ(unreadable, kDamaged);
+      EXPECT_EQ(tool.exitStatus, 1);
+      EXPECT_EQ(tool.out, "");
+      EXPECT_EQ(tool.err, "tavrin: frame " + std::to_string(kDamaged) + " cannot be read: " +
+                              unreadableResult.Message() +
+                              "; measure the frames before and after it with --first and --last\n");
+      EXPECT_FALSE(std::filesystem::exists(csv));
+      ASSERT_EQ(outcome, LightCurveMeasurement::Outcome::kFailed);
+      EXPECT_EQ(measurement->failure().frameIndex, kDamaged - 1);
+      EXPECT_EQ(measurement->failure().read.Message(), std::string(unreadableResult.Message()));
+      EXPECT_EQ(measurement->failure().photometryResult, Photometry::kOk);
+      EXPECT_EQ(progress.size(), size_t(kDamaged - c.first));
+      continue;
+    }
+    ASSERT_EQ(unreadable, 0);
+    ASSERT_EQ(tool.exitStatus, 0) << tool.err;
+    ASSERT_EQ(outcome, LightCurveMeasurement::Outcome::kDone) << measurement->error();
+    ASSERT_EQ(serial.size(), size_t(c.last - c.first + 1));
+    ASSERT_EQ(progress.size(), serial.size());
+    for (size_t i = 0; i < progress.size(); ++i) EXPECT_EQ(progress[i], i + 1);
+    const std::string expected =
+        CurveText(folder.File("serial.csv"), recording, c.first, c.last, settings, stars, serial);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadFileText(csv), expected);
+    EXPECT_EQ(CurveText(folder.File("library.csv"), recording, c.first, c.last, settings, stars,
+                        measurement->points()),
+              expected);
+    // The target fades where the recording says, so the rows measure something.
+    if (c.first <= 5 && c.last >= 7) {
+      EXPECT_LT(serial[size_t(5 - c.first)].measured.stars[0].signal, 500.0);
+      EXPECT_GT(serial[0].measured.stars[0].signal, 10000.0);
+    }
+  }
+}
+
+// The light curve's times, timeInfo rounded to 0.1 ms and timeUtc to the
+// nanosecond, for frames before 2010, past 2058, across a non-leap century
+// day and at the last timestamp; the values are Python's datetime's.
+TEST(PhotometryCommandTest, TimesAreWrittenForEveryTimestamp) {
+  TempDir folder;
+  struct Case {
+    int64_t mid;
+    const char* timeInfo;
+    const char* timeUtc;
+  };
+  const Case cases[] = {
+      {-1, "[00:00:00.0000]", "2009-12-31T23:59:59.999999999Z"},
+      {-315'619'200'000'000'001, "[00:00:00.0000]", "1999-12-31T23:59:59.999999999Z"},
+      {1'546'297'200'000'000'000, "[23:00:00.0000]", "2058-12-31T23:00:00.000000000Z"},
+      {2'845'238'399'999'950'000, "[00:00:00.0000]", "2100-02-28T23:59:59.999950000Z"},
+      {2'845'238'399'999'949'999, "[23:59:59.9999]", "2100-02-28T23:59:59.999949999Z"},
+      {INT64_MAX, "[23:47:16.8548]", "2302-04-12T23:47:16.854775807Z"},
+  };
+  AdvFileSpec description;
+  description.width = 32;
+  description.height = 32;
+  for (const Case& c : cases) {
+    AdvFrameSpec frame;
+    frame.startTimestamp = c.mid;
+    frame.midTimestamp = c.mid;
+    frame.payload = AdvFileBuilder::RawPayload16(std::vector<uint16_t>(32 * 32, 1000));
+    description.frames.push_back(frame);
+  }
+  const std::string recording = folder.File("times.adv");
+  SmallRecording::Write(description, recording);
+  const std::string csv = folder.File("times.csv");
+  const ToolRunner::Output run =
+      ToolRunner::Run({"photometry", recording, "--star", "16,16", "-o", csv}, folder.Path().string());
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const LightCurve curve = LightCurve::Read(csv);
+  ASSERT_EQ(curve.problem, "");
+  ASSERT_EQ(curve.rows.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].timeUtc);
+    EXPECT_EQ(curve.rows[i].at("timeInfo"), cases[i].timeInfo);
+    EXPECT_EQ(curve.rows[i].at("timeUtc"), cases[i].timeUtc);
+  }
+}
+
+// A recording whose index table is missing is measured after --recover
+// rebuilt it: the readers on every core take the rebuilt index, so the curve
+// is the one of the same recording with its table.
+TEST(PhotometryCommandTest, RecoveredIndexIsMeasuredLikeAWrittenOne) {
+  TempDir folder;
+  AdvFileSpec description;
+  description.width = 40;
+  description.height = 32;
+  for (int n = 0; n < 6; ++n) {
+    std::vector<uint16_t> pixels(40 * 32, static_cast<uint16_t>(1000 + n));
+    pixels[16 * 40 + 20] = static_cast<uint16_t>(7000 + 300 * n);
+    description.frames.push_back(AdvFrameSpec::Exposed(500'000'000'000'000'000 + n * 40'000'000LL, 40'000'000,
+                                                       AdvFileBuilder::RawPayload16(pixels)));
+  }
+  const std::string indexed = folder.File("indexed.adv");
+  SmallRecording::Write(description, indexed);
+  description.writeIndex = false;
+  const std::string bare = folder.File("bare.adv");
+  SmallRecording::Write(description, bare);
+
+  const ToolRunner::Output written = ToolRunner::Run(
+      {"photometry", indexed, "--star", "20,16", "-o", folder.File("indexed.csv")}, folder.Path().string());
+  ASSERT_EQ(written.exitStatus, 0) << written.err;
+  const ToolRunner::Output recovered =
+      ToolRunner::Run({"photometry", bare, "--recover", "fast", "--star", "20,16", "-o", folder.File("bare.csv")},
+                      folder.Path().string());
+  ASSERT_EQ(recovered.exitStatus, 0) << recovered.err;
+  std::string expected = ReadFileText(folder.File("indexed.csv"));
+  // Only the source named in the comments differs.
+  const size_t at = expected.find(indexed);
+  ASSERT_NE(at, std::string::npos);
+  expected.replace(at, indexed.size(), bare);
+  EXPECT_EQ(ReadFileText(folder.File("bare.csv")), expected);
+  EXPECT_EQ(LightCurve::Read(folder.File("bare.csv")).frames, (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
+}

@@ -332,6 +332,7 @@ TEST(FitsExportDates, DateAndExposureTexts) {
   };
   constexpr int64_t kSecond = 1'000'000'000;
   constexpr int64_t kOccultation = 511'220'225'156'823'400;  // 2026-03-14 21:37:05.1568234
+  constexpr int64_t kYear2148 = 4'354'819'200 * kSecond;      // 2148-01-01 00:00:00
   const Case cases[] = {
       {0, 20'000'000, 40'000'000, "'2010-01-01T00:00:00.000000'", "'2010-01-01T00:00:00.040000'",
        "'2010-01-01T00:00:00.020000'", "         0.040000000 /"},
@@ -345,12 +346,21 @@ TEST(FitsExportDates, DateAndExposureTexts) {
       {1'546'297'199 * kSecond + 999'999'000, 1'546'297'199 * kSecond + 999'999'000, 1,
        "'2058-12-31T22:59:59.999999'", "'2058-12-31T22:59:59.999999'", "'2058-12-31T22:59:59.999999'",
        "         0.000000001 /"},
-      // The end lies past the dated years.
-      {1'546'297'199 * kSecond + 900'000'000, 0, 200'000'000, "'2058-12-31T22:59:59.900000'", "<absent>",
-       "<absent>", "         0.200000000 /"},
-      {1'546'297'200 * kSecond, 1'546'297'200 * kSecond, 0, "<absent>", "<absent>", "<absent>",
-       "         0.000000000 /"},
-      {-1, 5, 4'294'967'295u, "<absent>", "<absent>", "<absent>", "         4.294967295 /"},
+      // Past 2058 and before 2010 the calendar goes on.
+      {1'546'297'199 * kSecond + 900'000'000, 0, 200'000'000, "'2058-12-31T22:59:59.900000'",
+       "'2058-12-31T23:00:00.100000'", "<absent>", "         0.200000000 /"},
+      {1'546'297'200 * kSecond, 1'546'297'200 * kSecond, 0, "'2058-12-31T23:00:00.000000'",
+       "'2058-12-31T23:00:00.000000'", "'2058-12-31T23:00:00.000000'", "         0.000000000 /"},
+      {-1, 5, 4'294'967'295u, "'2010-01-01T00:00:00.000000'", "'2010-01-01T00:00:04.294967'",
+       "'2010-01-01T00:00:00.000000'", "         4.294967295 /"},
+      {-315'619'200'000'000'001, -315'619'201'000'000'000, 2'000'000'000, "'2000-01-01T00:00:00.000000'",
+       "'2000-01-01T00:00:02.000000'", "'1999-12-31T23:59:59.000000'", "         2.000000000 /"},
+      // A carry into the next year, past 2100, read by astropy below.
+      {kYear2148 - 500, kYear2148 + 20'000'000, 40'000'000, "'2148-01-01T00:00:00.000000'",
+       "'2148-01-01T00:00:00.040000'", "'2148-01-01T00:00:00.020000'", "         0.040000000 /"},
+      // The last timestamp: the end, past it, has no date.
+      {INT64_MAX, INT64_MAX, 1, "'2302-04-12T23:47:16.854776'", "<absent>", "'2302-04-12T23:47:16.854776'",
+       "         0.000000001 /"},
   };
   TempDir dir;
   exporttest::AdvFileSpec description = RecordingSpec(2, 2, static_cast<int>(std::size(cases)));
@@ -392,6 +402,26 @@ TEST(FitsExportDates, DateAndExposureTexts) {
       tavrintest::ShellCommand::Quoted(FitsSequenceWriter::FileNameFor(pattern, 2)));
   ASSERT_EQ(read.status, 0) << read.text;
   EXPECT_EQ(read.text, "2026-03-14T21:37:05.156823 33334 16667\n");
+
+  // Past 2058 astropy reads the date as the day it is: MJD 105600 is
+  // 2148-01-01, counted by astropy from 1858-11-17, not by this program.
+  const tavrintest::ShellCommand::Output late = tavrintest::ShellCommand::Run(
+      std::string(exporttest::kSystemPython) +
+      " -c \"import sys, warnings; from astropy.io import fits; from astropy.time import Time\n"
+      "warnings.simplefilter('ignore')\n"
+      "t = Time(fits.getheader(sys.argv[1])['DATE-OBS'], format='isot', scale='utc', precision=6)\n"
+      "print(t.isot, t.mjd)\" " +
+      tavrintest::ShellCommand::Quoted(FitsSequenceWriter::FileNameFor(pattern, 9)));
+  ASSERT_EQ(late.status, 0) << late.text;
+  EXPECT_EQ(late.text, "2148-01-01T00:00:00.000000 105600.0\n");
+  // cfitsio's checker takes the dates before 2010 and past 2058 as dates.
+  if (tavrintest::ShellCommand::Available("fitsverify")) {
+    for (const int64_t file : {7, 8, 9, 10}) {
+      const tavrintest::ShellCommand::Output verify = tavrintest::ShellCommand::Run(
+          "fitsverify -q " + tavrintest::ShellCommand::Quoted(FitsSequenceWriter::FileNameFor(pattern, file)));
+      EXPECT_EQ(verify.text.rfind("verification OK", 0), 0u) << file << ": " << verify.text;
+    }
+  }
 }
 
 TEST_F(FitsExportTest, WriteFailureBecomesAFailureCodeWithTheFitsText) {

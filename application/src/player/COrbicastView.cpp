@@ -8,14 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDateTime>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QWheelEvent>
 
 #include "AdvFile.h"
@@ -38,6 +36,7 @@
 #include "NotificationTopics.h"
 #include "OverlayGeometry.h"
 #include "TrackerService.h"
+#include "UtcTime.h"
 #include "ZoomText.h"
 
 namespace {
@@ -69,10 +68,10 @@ struct FormUnits {
 constexpr int kFormWidth = 364;
 constexpr int kFormHeight = 298;
 
-// ADV timestamps count nanoseconds from 2010-01-01 00:00:00 UTC.
+// The millisecond the frame started in, as a clock would show it.
 QString UtcText(int64_t nanoseconds) {
-  static const QDateTime epoch(QDate(2010, 1, 1), QTime(0, 0), QTimeZone::utc());
-  return epoch.addMSecs(nanoseconds / 1'000'000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz 'UTC'"));
+  using libtavrinbase::UtcTime;
+  return QString::fromStdString(UtcTime(nanoseconds).Iso(3, UtcTime::Fraction::kTruncated, ' ') + " UTC");
 }
 
 constexpr std::array<int, 8> kZoomSteps = {25, 50, 75, 100, 150, 200, 300, 400};

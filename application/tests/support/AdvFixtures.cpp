@@ -68,6 +68,15 @@ bool AdvFixtures::WriteCustom(const QString& path, int frames, uint32_t width, u
   return Write(description, path);
 }
 
+bool AdvFixtures::WriteStartingAt(const QString& path, const std::vector<int64_t>& starts) {
+  AdvFileSpec description = Recording(std::vector<std::string>(starts.size(), "frame"));
+  for (size_t f = 0; f < starts.size(); ++f) {
+    description.frames[f].startTimestamp = starts[f];
+    description.frames[f].midTimestamp = starts[f];
+  }
+  return Write(description, path);
+}
+
 bool AdvFixtures::WriteGood(const QString& path, int frames) {
   return Write(Recording(std::vector<std::string>(static_cast<size_t>(frames), "frame")), path);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QString>
 
@@ -40,6 +41,8 @@ class AdvFixtures {
   using PixelFunction = std::function<uint16_t(int frame, uint32_t x, uint32_t y)>;
   static bool WriteCustom(const QString& path, int frames, uint32_t width, uint32_t height, uint32_t exposureNs,
                           const PixelFunction& value);
+  // WriteGood's frames, one per start time (ns since 2010-01-01 UTC).
+  static bool WriteStartingAt(const QString& path, const std::vector<int64_t>& starts);
   // A file that is not ADV at all.
   static bool WriteNotAdv(const QString& path);
 

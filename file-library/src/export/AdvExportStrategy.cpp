@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,7 +13,7 @@
 #include "Log.h"
 #include "PipelineFrameSource.h"
 #include "ReaderFrameSource.h"
-#include "UtcBreakdown.h"
+#include "UtcTime.h"
 
 namespace libtavrinfile {
 
@@ -55,34 +56,21 @@ void AdvExportStrategy::FillFrameAttributes(WriterAttributes& attributes) {
                 static_cast<int>(frame->exposure % 1000000000u));
   attributes["EXPTIME"] = text;
 
-  // Timestamps are taken as unsigned: a negative one lies past any date
-  // that is written.
-  const auto start = static_cast<uint64_t>(frame->startTimestamp);
-  std::string date = FitsDate(start);
-  if (date.empty()) return;
-  attributes["DATE-OBS"] = std::move(date);
-  // The start lies within the dated years, so adding the exposure cannot
-  // wrap.
-  date = FitsDate(start + frame->exposure);
-  if (!date.empty()) attributes["DATE-END"] = std::move(date);
+  using libtavrinbase::UtcTime;
+  attributes["DATE-OBS"] = FitsDate(UtcTime(frame->startTimestamp));
+  // An end past the last instant a timestamp holds has no date.
+  if (const std::optional<UtcTime> end = UtcTime::Sum(frame->startTimestamp, frame->exposure)) {
+    attributes["DATE-END"] = FitsDate(*end);
+  }
   // A frame without a mid-exposure time carries 0 there.
   if (frame->midTimestamp == 0) return;
-  date = FitsDate(static_cast<uint64_t>(frame->midTimestamp));
-  if (!date.empty()) attributes["DATE-AVG"] = std::move(date);
+  attributes["DATE-AVG"] = FitsDate(UtcTime(frame->midTimestamp));
 }
 
-std::string AdvExportStrategy::FitsDate(uint64_t timestamp) {
+std::string AdvExportStrategy::FitsDate(const libtavrinbase::UtcTime& time) {
   // Occultation timing needs better than the millisecond: the time is
   // rounded to the microsecond, a carry going on into the seconds.
-  const uint64_t microseconds = timestamp / 1000u + (timestamp % 1000u >= 500u ? 1u : 0u);
-  const uint64_t seconds = microseconds / 1000000u;
-  if (seconds > kLastDatedSecond) return {};
-  const auto fraction = static_cast<int>(microseconds % 1000000u);
-  const libtavrinbase::UtcBreakdown utc = libtavrinbase::BreakDownUtc(static_cast<int64_t>(seconds), 0);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", utc.year, utc.month, utc.day, utc.hour,
-                utc.minute, utc.second, fraction);
-  return text;
+  return time.Iso(6, libtavrinbase::UtcTime::Fraction::kRounded);
 }
 
 void AdvExportStrategy::SetPixelMapping(uint16_t offset, uint16_t gain) {

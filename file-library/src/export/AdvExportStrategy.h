@@ -7,6 +7,10 @@
 
 #include "IFileWriterAttributesProvider.h"
 
+namespace libtavrinbase {
+class UtcTime;
+}
+
 class AdvFile;
 class AdvFrame;
 class FileAccess;
@@ -47,8 +51,6 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   static constexpr int64_t kDefaultFrameIntervalUs = 100000;
   // 2010-01-01 00:00:00 in ticks (100 ns units since 0001-01-01).
   static constexpr uint64_t kTicksAt2010 = 633979008000000000ull;
-  // The last second that the FITS dates are written for: 2058-12-31 22:59:59.
-  static constexpr uint64_t kLastDatedSecond = 1546297199;
 
   AdvExportStrategy();
   AdvExportStrategy(const AdvExportStrategy&) = delete;
@@ -63,12 +65,12 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   // Of the frame being exported: EXPTIME ("%d.%09d" seconds); DATE-OBS, the
   // start time, DATE-END, start plus exposure, and DATE-AVG, the
   // mid-exposure time when the frame has one, each as
-  // "YYYY-MM-DDThh:mm:ss.ssssss" (UTC, rounded to the microsecond) and each
-  // only up to 2058-12-31 22:59:59.
+  // "YYYY-MM-DDThh:mm:ss.ssssss" (UTC, rounded to the microsecond); every
+  // timestamp has its date, DATE-END is left out only when the sum passes
+  // the last one.
   void FillFrameAttributes(WriterAttributes& attributes) override;
-  // A time (ns since 2010-01-01 00:00:00 UTC, taken as unsigned) in the form
-  // of DATE-OBS; empty past the last dated second.
-  static std::string FitsDate(uint64_t timestamp);
+  // A time in the form of DATE-OBS.
+  static std::string FitsDate(const libtavrinbase::UtcTime& time);
 
   // Live-recording queries; exports do not support them and answer neutral
   // values.

@@ -26,6 +26,15 @@ uint32_t LightCurveMeasurement::SaturationLevel(const AdvFile& file) {
 
 std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFile& source, Request request,
                                                                     std::string& error) {
+  Refusal refusal;
+  std::unique_ptr<LightCurveMeasurement> measurement = Start(source, std::move(request), refusal);
+  if (!measurement) error = std::move(refusal.text);
+  return measurement;
+}
+
+std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFile& source, Request request,
+                                                                    Refusal& refusal) {
+  std::string& error = refusal.text;
   const uint32_t count = source.frameCount();
   if (count == 0 || request.firstIndex > request.lastIndex || request.lastIndex >= count) {
     error = "Frames " + std::to_string(int64_t{request.firstIndex} + 1) + " to " +
@@ -40,6 +49,7 @@ std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFil
   if (const int32_t started = photometry->Start(request.settings, request.stars, width, height);
       started != Photometry::kOk) {
     error = Photometry::ResultText(started);
+    refusal.photometryResult = started;
     return nullptr;
   }
   std::unique_ptr<FramePipeline> pipeline =
@@ -93,7 +103,8 @@ void LightCurveMeasurement::Run() {
     }
     const std::string number = std::to_string(int64_t{delivery.frameIndex} + 1);
     if (delivery.frame == nullptr || !delivery.result.ok() || delivery.frame->pixels.size() < framePixels) {
-      // A curve with a hole would pass for a whole one.
+      failure_.frameIndex = delivery.frameIndex;
+      failure_.read = delivery.result;
       error_ = "Frame " + number + " cannot be read: " + delivery.result.Message() +
                ". Measure the frames before and after it on their own.";
       outcome = Outcome::kFailed;
@@ -104,12 +115,15 @@ void LightCurveMeasurement::Run() {
     point.midTimestamp = delivery.frame->midTimestamp;
     const int32_t status = photometry_->Measure(delivery.frame->pixels.data(), width_, height_, point.measured);
     if (status != Photometry::kOk) {
+      failure_.frameIndex = delivery.frameIndex;
+      failure_.photometryResult = status;
       error_ = "Frame " + number + ": " + Photometry::ResultText(status);
       outcome = Outcome::kFailed;
       break;
     }
     points_.push_back(point);
     framesDone_.store(done + 1, std::memory_order_relaxed);
+    if (request_.progress) request_.progress(done + 1);
   }
   // The pipeline's consumer is this thread: it is stopped and joined here.
   pipeline_.reset();

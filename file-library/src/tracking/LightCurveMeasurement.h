@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "AdvResult.h"
 #include "Photometry.h"
 
 class AdvFile;
@@ -27,10 +29,12 @@ struct LightCurvePoint {
 // caller's reader is only read while Start runs, so the caller may close
 // its file or read other frames meanwhile.
 //
-// The thread touches nothing outside this object. The caller polls
-// FramesDone() for progress and Finished() for the end, then takes the
-// result; Cancel() or destruction stops the thread after the frame it is
-// on and joins it.
+// The thread touches nothing outside this object but the request's progress
+// call. The caller polls FramesDone() for progress and Finished() for the
+// end, or has the progress call told and waits; then it takes the result.
+// Cancel() or destruction stops the thread after the frame it is on and
+// joins it. A frame that cannot be read or measured ends the measurement:
+// a curve with a hole would pass for a whole one.
 class LightCurveMeasurement {
  public:
   struct Request {
@@ -40,6 +44,25 @@ class LightCurveMeasurement {
     PhotometrySettings settings;  // saturationLevel is taken from the file
     std::vector<StarPosition> stars;  // in frame firstIndex, the target first
     uint32_t workerCount = 0;  // readers; 0: one per core
+    // Called on the measuring thread after each frame with the number of
+    // frames done; it may touch only what the caller leaves alone until
+    // Wait() returns. Optional.
+    std::function<void(uint32_t framesDone)> progress;
+  };
+
+  // Why Start refused: the text, and the photometry's code when the
+  // settings or the stars were refused (Photometry::kOk otherwise).
+  struct Refusal {
+    std::string text;
+    int32_t photometryResult = Photometry::kOk;
+  };
+
+  // The frame that ended a failed measurement: the reader's result when it
+  // could not be read, the photometry's code when it could not be measured.
+  struct Failure {
+    int32_t frameIndex = -1;  // counted from 0
+    AdvResult read;
+    int32_t photometryResult = Photometry::kOk;
   };
 
   enum class Outcome { kRunning, kDone, kCancelled, kFailed };
@@ -48,6 +71,7 @@ class LightCurveMeasurement {
   // `error` set when the range, the settings or the stars are unusable or
   // the file cannot be opened again.
   static std::unique_ptr<LightCurveMeasurement> Start(const AdvFile& source, Request request, std::string& error);
+  static std::unique_ptr<LightCurveMeasurement> Start(const AdvFile& source, Request request, Refusal& refusal);
 
   // The camera's full scale as the image section states it; 16 bits otherwise.
   static uint32_t SaturationLevel(const AdvFile& file);
@@ -69,8 +93,9 @@ class LightCurveMeasurement {
   // before the stop otherwise.
   const std::vector<LightCurvePoint>& points() const { return points_; }
   std::vector<LightCurvePoint> TakePoints() { return std::move(points_); }
-  // Why it failed (kFailed).
+  // Why it failed (kFailed), in words and in parts.
   const std::string& error() const { return error_; }
+  const Failure& failure() const { return failure_; }
 
  private:
   LightCurveMeasurement(Request request, std::unique_ptr<FramePipeline> pipeline, int32_t width, int32_t height);
@@ -83,6 +108,7 @@ class LightCurveMeasurement {
   int32_t height_;
   std::vector<LightCurvePoint> points_;
   std::string error_;
+  Failure failure_;
   Outcome outcome_ = Outcome::kRunning;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};

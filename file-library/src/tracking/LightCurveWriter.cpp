@@ -1,25 +1,10 @@
 #include "LightCurveWriter.h"
 
 #include <algorithm>
-#include <chrono>
 
-namespace {
+#include "UtcTime.h"
 
-constexpr int64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr int64_t kSecondsPerDay = 86'400;
-
-std::chrono::sys_days Epoch() {
-  using namespace std::chrono;
-  return sys_days{year{2010} / January / 1};
-}
-
-// Floor division: times before the epoch still land in the right day.
-int64_t FloorDiv(int64_t value, int64_t divisor) {
-  const int64_t quotient = value / divisor;
-  return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
-}
-
-}  // namespace
+using libtavrinbase::UtcTime;
 
 LightCurveWriter::LightCurveWriter(std::FILE* file, int32_t starCount)
     : file_(file), starCount_(std::clamp(starCount, int32_t{0}, kSignalColumns)) {}
@@ -59,31 +44,11 @@ std::vector<std::string> LightCurveWriter::Comments(const std::string& source, i
 }
 
 std::string LightCurveWriter::TimeInfo(int64_t timestamp) {
-  constexpr int64_t kTenthMs = 100'000;
-  // Rounded to the nearest 0.1 ms, halves upwards.
-  const int64_t tenths = FloorDiv(timestamp + kTenthMs / 2, kTenthMs);
-  const int64_t perDay = kSecondsPerDay * 10'000;
-  const int64_t ofDay = tenths - FloorDiv(tenths, perDay) * perDay;
-  const int64_t seconds = ofDay / 10'000;
-  char text[32];
-  std::snprintf(text, sizeof text, "[%02lld:%02lld:%02lld.%04lld]", static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
-                static_cast<long long>(ofDay % 10'000));
-  return text;
+  return "[" + UtcTime(timestamp).TimeOfDay(4, UtcTime::Fraction::kRounded) + "]";
 }
 
 std::string LightCurveWriter::IsoUtc(int64_t timestamp) {
-  using namespace std::chrono;
-  const int64_t days = FloorDiv(timestamp, kSecondsPerDay * kNanosecondsPerSecond);
-  const int64_t ofDay = timestamp - days * kSecondsPerDay * kNanosecondsPerSecond;
-  const year_month_day date{Epoch() + std::chrono::days{days}};
-  const int64_t seconds = ofDay / kNanosecondsPerSecond;
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%09lldZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                static_cast<long long>(seconds % 60), static_cast<long long>(ofDay % kNanosecondsPerSecond));
-  return text;
+  return UtcTime(timestamp).Iso(9, UtcTime::Fraction::kTruncated) + "Z";
 }
 
 bool LightCurveWriter::WriteHeader(const std::vector<std::string>& comments) {

@@ -37,9 +37,10 @@ class LightCurveWriter {
   static std::string StarName(int32_t star);
   // A setting as the comments show it: "%g".
   static std::string NumberText(double value);
-  // "[hh:mm:ss.ssss]": the time of day, rounded to 0.1 ms.
+  // "[hh:mm:ss.ssss]": the time of day, rounded to 0.1 ms (halves upwards).
   static std::string TimeInfo(int64_t timestamp);
-  // "yyyy-mm-ddThh:mm:ss.sssssssssZ", to the nanosecond.
+  // "yyyy-mm-ddThh:mm:ss.sssssssssZ", to the nanosecond. Every timestamp has
+  // both.
   static std::string IsoUtc(int64_t timestamp);
 
  private:
