@@ -43,7 +43,6 @@
 #include "CommandIds.h"
 #include "ExportTickBudget.h"
 #include "FileAccess.h"
-#include "HeadlessFramePreprocessor.h"
 #include "ProfileSettings.h"
 #include "QtFileContents.h"
 #include "ScriptedPrompt.h"
@@ -91,10 +90,9 @@ ExportTickBudget FramesPerTick(int frames) { return SteppingBudget(1, frames); }
 // prepared for it.
 struct Rig {
   ScriptedPrompt prompt;
-  libtavrinfile::HeadlessFramePreprocessor renderer{0, 65535, false};
   FileAccess access;
   AdvFile file;
-  CDlgExportVideoFile dialog{nullptr, renderer, prompt};
+  CDlgExportVideoFile dialog{nullptr, prompt};
 
   explicit Rig(const QString& source) {
     if (!access.OpenForReading(QFile::encodeName(source).toStdString())) {
@@ -103,7 +101,7 @@ struct Rig {
     if (const AdvResult header = file.ReadHeader(access); header.code() != AdvResult::kSuccess) {
       QFAIL(qPrintable(source + ": " + QString::fromStdString(header.Message())));
     }
-    dialog.Prepare(&file, &access);
+    dialog.Prepare(&file);
   }
   void Choose(const QString& format) { dialog.formatList()->setCurrentText(format); }
   void Start() { dialog.OnStartStop(); }
@@ -276,17 +274,17 @@ void ExportDialogTest::startsIdleAndPreparesForTheRecording() {
   dialog.firstFrameEdit()->setText(QStringLiteral("3"));
   dialog.lastFrameEdit()->setText(QStringLiteral("1"));
   dialog.targetEdit()->setText(QStringLiteral("/elsewhere/x.adv"));
-  dialog.Prepare(&rig.file, &rig.access);
+  dialog.Prepare(&rig.file);
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.lastFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.adv"));
   dialog.firstFrameEdit()->setText(QStringLiteral("4x"));
-  dialog.Prepare(&rig.file, &rig.access);
+  dialog.Prepare(&rig.file);
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("1"));
 
   // A FITS series gets its numbered pattern.
   rig.Choose(QStringLiteral("FITS Series"));
-  dialog.Prepare(&rig.file, &rig.access);
+  dialog.Prepare(&rig.file);
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video-[FRAMENR].fit"));
   QVERIFY(rig.prompt.questions().empty());
 }
@@ -896,7 +894,7 @@ void ExportDialogTest::remembersFolderAndFormat() {
 
   // A remembered folder that is gone gives way to the source's.
   QVERIFY(QDir(folder).removeRecursively());
-  again.dialog.Prepare(&again.file, &again.access);
+  again.dialog.Prepare(&again.file);
   QCOMPARE(again.dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.ser"));
 }
 

@@ -48,6 +48,7 @@ namespace {
 
 using libtavrinfile::FrameMarker;
 using libtavrinfile::FrameMarkerService;
+using libtavrinfile::MarkerCompositor;
 using libtavrinfile::TrackerService;
 
 class TestClock : public IPlaybackClock {

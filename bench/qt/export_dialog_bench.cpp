@@ -46,7 +46,6 @@
 #include "CDlgExportVideoFile.h"
 #include "ExportTickBudget.h"
 #include "FileAccess.h"
-#include "HeadlessFramePreprocessor.h"
 #include "IUserPrompt.h"
 
 namespace {
@@ -114,14 +113,13 @@ Timing Timed(int who, Run&& run) {
 // The export dialog on the recording, as the program opens it.
 class DialogSide {
  public:
-  explicit DialogSide(const QString& recording) : dialog_(nullptr, renderer_, prompt_) {
+  explicit DialogSide(const QString& recording) : dialog_(nullptr, prompt_) {
     if (!access_.OpenForReading(QFile::encodeName(recording).toStdString()) ||
         file_.ReadHeader(access_).code() != AdvResult::kSuccess) {
       qFatal("export_dialog_bench: cannot read %s", qPrintable(recording));
     }
-    dialog_.Prepare(&file_, &access_);
+    dialog_.Prepare(&file_);
     dialog_.formatList()->setCurrentText(QStringLiteral("SER"));
-    dialog_.SetExportEndedHandler([this] { loop_.quit(); });
   }
   uint32_t frameCount() const { return file_.frameCount(); }
 
@@ -147,8 +145,18 @@ class DialogSide {
     });
     if (probe) turns.start();
     return Timed(RUSAGE_SELF, [&] {
+      // The dialog's export ends on a tick of its own timer; a check after
+      // every turn of the loop notices it.
+      QTimer ended;
+      ended.setInterval(5);
+      QObject::connect(&ended, &QTimer::timeout, [this] {
+        if (!dialog_.isExporting()) loop_.quit();
+      });
       dialog_.OnStartStop();
-      if (dialog_.isExporting()) loop_.exec();
+      if (dialog_.isExporting()) {
+        ended.start();
+        loop_.exec();
+      }
       return !prompt_.asked;
     });
   }
@@ -156,7 +164,6 @@ class DialogSide {
 
  private:
   RefusingPrompt prompt_;
-  libtavrinfile::HeadlessFramePreprocessor renderer_{0, 65535, false};
   FileAccess access_;
   AdvFile file_;
   CDlgExportVideoFile dialog_;

@@ -33,12 +33,16 @@
 #include "Histogram.h"
 #include "IStarPicker.h"
 #include "Log.h"
+#include "ExportMarkers.h"
+#include "ExportRequest.h"
 #include "MarkerCompositor.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 #include "OverlayGeometry.h"
 #include "TrackerService.h"
 #include "ZoomText.h"
+
+using libtavrinfile::MarkerCompositor;
 
 namespace {
 
@@ -811,6 +815,15 @@ void COrbicastView::DrawFrameMarkers(uint32_t* output, int32_t width, int32_t he
   const int32_t frameIndex = frame != nullptr ? frame->frameIndex : document_.currentFrameIndex();
   ViewBlender blender(*this);
   MarkerCompositor::Draw(markers_, tracker_, frameIndex + 1, output, width, height, bottomUp, &blender);
+}
+
+void COrbicastView::TakeExportRendering(libtavrinfile::ExportRequest& request) {
+  const libtavrinbase::Histogram& histogram = histogram_->control().histogram();
+  request.black = histogram.BlackLevel();
+  request.white = histogram.WhiteLevel();
+  request.midtone = histogram.MidtoneLevel();
+  request.overflow = overflow_->isChecked();
+  request.markers = libtavrinfile::ExportMarkers::Take(markers_, tracker_);
 }
 
 int32_t COrbicastView::BlackLevel() { return histogram_->control().histogram().BlackLevel(); }
