@@ -809,8 +809,8 @@ class ViewBlender : public MarkerCompositor::IBlender {
 
 void COrbicastView::DrawFrameMarkers(uint32_t* output, int32_t width, int32_t height, bool bottomUp) {
   if (!document_.hasUsableFile()) return;
-  // The frame the reader read last: the one shown, or during an export the
-  // one being exported, so its markers land on the exported picture.
+  // The frame the reader read last, the one shown: exports read with a
+  // reader of their own and draw their own copies of the markers.
   const AdvFrame* frame = document_.advFile().currentFrame();
   const int32_t frameIndex = frame != nullptr ? frame->frameIndex : document_.currentFrameIndex();
   ViewBlender blender(*this);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "AdvExportStrategyMp4.h"
 #include "ExportMarkers.h"
 
 namespace libtavrinfile {
@@ -15,7 +16,7 @@ struct ExportRequest {
   enum class Format { kAdv, kSer, kFits, kAvi, kMp4 };
 
   static constexpr int32_t kStraightMidtone = 32767;
-  static constexpr int32_t kDefaultBitRateKbit = 5000;
+  static constexpr int32_t kDefaultBitRateKbit = AdvExportStrategyMp4::kDefaultBitRateKbit;
 
   Format format = Format::kAdv;
   std::string sourcePath;
