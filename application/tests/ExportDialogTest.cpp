@@ -34,6 +34,8 @@
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
 #include "ByteFields.h"
+#include "CD2DControl.h"
+#include "CDlgD2d.h"
 #include "CDlgExportVideoFile.h"
 #include "CHistogramControl.h"
 #include "COrbicastApp.h"
@@ -43,7 +45,8 @@
 #include "CommandIds.h"
 #include "ExportTickBudget.h"
 #include "FileAccess.h"
-#include "HeadlessFramePreprocessor.h"
+#include "FrameMarker.h"
+#include "FrameMarkerService.h"
 #include "ProfileSettings.h"
 #include "QtFileContents.h"
 #include "ScriptedPrompt.h"
@@ -91,10 +94,9 @@ ExportTickBudget FramesPerTick(int frames) { return SteppingBudget(1, frames); }
 // prepared for it.
 struct Rig {
   ScriptedPrompt prompt;
-  libtavrinfile::HeadlessFramePreprocessor renderer{0, 65535, false};
   FileAccess access;
   AdvFile file;
-  CDlgExportVideoFile dialog{nullptr, renderer, prompt};
+  CDlgExportVideoFile dialog{nullptr, prompt};
 
   explicit Rig(const QString& source) {
     if (!access.OpenForReading(QFile::encodeName(source).toStdString())) {
@@ -103,7 +105,7 @@ struct Rig {
     if (const AdvResult header = file.ReadHeader(access); header.code() != AdvResult::kSuccess) {
       QFAIL(qPrintable(source + ": " + QString::fromStdString(header.Message())));
     }
-    dialog.Prepare(&file, &access);
+    dialog.Prepare(&file);
   }
   void Choose(const QString& format) { dialog.formatList()->setCurrentText(format); }
   void Start() { dialog.OnStartStop(); }
@@ -220,6 +222,8 @@ class ExportDialogTest : public QObject {
   void writerFailureIsReportedWithItsText();
   void remembersFolderAndFormat();
   void commandHandsOverLevelsAndRestoresThePlayersFrame();
+  void playerChangesDuringAnExportDoNotReachIt_data();
+  void playerChangesDuringAnExportDoNotReachIt();
   void exportsTheBytesTheToolWrites_data();
   void exportsTheBytesTheToolWrites();
 
@@ -276,17 +280,17 @@ void ExportDialogTest::startsIdleAndPreparesForTheRecording() {
   dialog.firstFrameEdit()->setText(QStringLiteral("3"));
   dialog.lastFrameEdit()->setText(QStringLiteral("1"));
   dialog.targetEdit()->setText(QStringLiteral("/elsewhere/x.adv"));
-  dialog.Prepare(&rig.file, &rig.access);
+  dialog.Prepare(&rig.file);
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.lastFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.adv"));
   dialog.firstFrameEdit()->setText(QStringLiteral("4x"));
-  dialog.Prepare(&rig.file, &rig.access);
+  dialog.Prepare(&rig.file);
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("1"));
 
   // A FITS series gets its numbered pattern.
   rig.Choose(QStringLiteral("FITS Series"));
-  dialog.Prepare(&rig.file, &rig.access);
+  dialog.Prepare(&rig.file);
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video-[FRAMENR].fit"));
   QVERIFY(rig.prompt.questions().empty());
 }
@@ -896,7 +900,7 @@ void ExportDialogTest::remembersFolderAndFormat() {
 
   // A remembered folder that is gone gives way to the source's.
   QVERIFY(QDir(folder).removeRecursively());
-  again.dialog.Prepare(&again.file, &again.access);
+  again.dialog.Prepare(&again.file);
   QCOMPARE(again.dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.ser"));
 }
 
@@ -973,12 +977,27 @@ void ExportDialogTest::exportsTheBytesTheToolWrites_data() {
   QTest::addColumn<QString>("toolFormat");
   QTest::addColumn<bool>("compress");
   QTest::addColumn<bool>("mapped");
-  QTest::newRow("adv") << "ADV" << "adv" << false << false;
-  QTest::newRow("adv-lagarith16") << "ADV" << "adv" << true << false;
-  QTest::newRow("ser") << "SER" << "ser" << false << false;
-  QTest::newRow("fits") << "FITS Series" << "fits" << false << false;
-  QTest::newRow("ser-mapped") << "SER" << "ser" << false << true;
-  QTest::newRow("fits-mapped") << "FITS Series" << "fits" << false << true;
+  // 0: the dialog's default (the whole recording, the default bit rate and
+  // time scale); the tool then gets no option for it.
+  QTest::addColumn<int>("first");
+  QTest::addColumn<int>("last");
+  QTest::addColumn<int>("timeScale");
+  QTest::addColumn<int>("bitRate");
+  QTest::addColumn<bool>("overflow");
+  QTest::newRow("adv") << "ADV" << "adv" << false << false << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("adv-lagarith16") << "ADV" << "adv" << true << false << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("adv-frames-2-3") << "ADV" << "adv" << false << false << 2 << 3 << 0 << 0 << false;
+  QTest::newRow("ser") << "SER" << "ser" << false << false << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("fits") << "FITS Series" << "fits" << false << false << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("ser-mapped") << "SER" << "ser" << false << true << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("ser-mapped-frames-3-4") << "SER" << "ser" << false << true << 3 << 4 << 0 << 0 << false;
+  QTest::newRow("fits-mapped") << "FITS Series" << "fits" << false << true << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("fits-frames-2-2") << "FITS Series" << "fits" << false << false << 2 << 2 << 0 << 0 << false;
+  QTest::newRow("avi") << "AVI" << "avi" << false << false << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("avi-overflow-frames-2-4") << "AVI" << "avi" << false << false << 2 << 4 << 0 << 0 << true;
+  QTest::newRow("mp4") << "MP4" << "mp4" << false << false << 0 << 0 << 0 << 0 << false;
+  QTest::newRow("mp4-overflow") << "MP4" << "mp4" << false << false << 0 << 0 << 0 << 0 << true;
+  QTest::newRow("mp4-slowed-2000kbit-frames-2-3") << "MP4" << "mp4" << false << false << 2 << 3 << 3 << 2000 << false;
 }
 
 void ExportDialogTest::exportsTheBytesTheToolWrites() {
@@ -986,9 +1005,16 @@ void ExportDialogTest::exportsTheBytesTheToolWrites() {
   QFETCH(QString, toolFormat);
   QFETCH(bool, compress);
   QFETCH(bool, mapped);
+  QFETCH(int, first);
+  QFETCH(int, last);
+  QFETCH(int, timeScale);
+  QFETCH(int, bitRate);
+  QFETCH(bool, overflow);
+  const bool rendered = toolFormat == QLatin1String("avi") || toolFormat == QLatin1String("mp4");
   ScriptedPrompt prompt;
   COrbicastApp app(prompt);
   QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools"), Path("bright.adv")}));
+  app.view()->overflowSwitch()->setChecked(overflow);
   prompt.Clear();
   QVERIFY(app.commands().Execute(command_id::kExport));
   auto* dialog = qobject_cast<CDlgExportVideoFile*>(app.toolDialog(command_id::kExport));
@@ -1005,8 +1031,12 @@ void ExportDialogTest::exportsTheBytesTheToolWrites() {
 
   dialog->formatList()->setCurrentText(format);
   dialog->compressCheck()->setChecked(compress);
-  QCOMPARE(dialog->mapLevelsCheck()->isEnabled(), toolFormat != QLatin1String("adv"));
+  QCOMPARE(dialog->mapLevelsCheck()->isEnabled(), toolFormat == QLatin1String("ser") || toolFormat == QLatin1String("fits"));
   dialog->mapLevelsCheck()->setChecked(mapped);
+  if (first != 0) dialog->firstFrameEdit()->setText(QString::number(first));
+  if (last != 0) dialog->lastFrameEdit()->setText(QString::number(last));
+  if (timeScale != 0) dialog->timeScaleEdit()->setText(QString::number(timeScale));
+  if (bitRate != 0) dialog->bitRateEdit()->setText(QString::number(bitRate));
   const QString folder = Targets(QStringLiteral("as-the-tool-") + QString::fromLatin1(QTest::currentDataTag()));
   QVERIFY(QDir(folder).mkpath(QStringLiteral("program")) && QDir(folder).mkpath(QStringLiteral("tool")));
   const QString name = toolFormat == QLatin1String("fits") ? QStringLiteral("out-[FRAMENR].fit")
@@ -1020,14 +1050,23 @@ void ExportDialogTest::exportsTheBytesTheToolWrites() {
   QStringList arguments = {QStringLiteral("export"), Path("bright.adv"), QStringLiteral("--format"), toolFormat,
                            QStringLiteral("-o"), folder + QStringLiteral("/tool/") + name};
   if (compress) arguments << QStringLiteral("--compress");
-  if (mapped) arguments << QStringLiteral("--black") << QString::number(black) << QStringLiteral("--white") << QString::number(white);
+  // AVI and MP4 show the player's levels, which the tool is given.
+  if (mapped || rendered) {
+    arguments << QStringLiteral("--black") << QString::number(black) << QStringLiteral("--white") << QString::number(white);
+  }
+  if (first != 0) arguments << QStringLiteral("--first") << QString::number(first);
+  if (last != 0) arguments << QStringLiteral("--last") << QString::number(last);
+  if (timeScale != 0) arguments << QStringLiteral("--time-scale") << QString::number(timeScale);
+  if (bitRate != 0) arguments << QStringLiteral("--bitrate") << QString::number(bitRate);
+  if (overflow) arguments << QStringLiteral("--overflow");
   QProcess tool;
   tool.start(QStringLiteral(TAVRIN_CLI_PATH), arguments);
   QVERIFY(tool.waitForFinished(kExportTimeoutMs));
   QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 
   const QStringList written = FilesIn(folder + QStringLiteral("/program"));
-  QCOMPARE(written.size(), toolFormat == QLatin1String("fits") ? kBrightFrames : 1);
+  const int frames = (last != 0 ? last : kBrightFrames) - (first != 0 ? first : 1) + 1;
+  QCOMPARE(written.size(), toolFormat == QLatin1String("fits") ? frames : 1);
   QCOMPARE(FilesIn(folder + QStringLiteral("/tool")), written);
   for (const QString& file : written) {
     const QByteArray ours = tavrintest::ReadFileBytes(folder + QStringLiteral("/program/") + file);
@@ -1035,7 +1074,13 @@ void ExportDialogTest::exportsTheBytesTheToolWrites() {
     QVERIFY2(ours == tavrintest::ReadFileBytes(folder + QStringLiteral("/tool/") + file), qPrintable(file));
   }
 
-  // Beyond agreeing with the tool: a saturated pixel stays 65535 and the sky
+  // Beyond agreeing with the tool: the videos hold the range, as a player
+  // decodes them.
+  if (rendered) {
+    const QJsonObject stream = ProbeVideo(folder + QStringLiteral("/program/") + name);
+    QCOMPARE(stream[QStringLiteral("nb_read_frames")].toString(), QString::number(frames));
+  }
+  // A saturated pixel stays 65535 and the sky
   // keeps its value unless the mapping was asked for.
   if (toolFormat == QLatin1String("ser")) {
     const QByteArray ser = tavrintest::ReadFileBytes(folder + QStringLiteral("/program/out.ser"));
@@ -1050,6 +1095,106 @@ void ExportDialogTest::exportsTheBytesTheToolWrites() {
       QCOMPARE(at(2, 2), BrightValue(1, 2, 2));
     }
   }
+}
+
+void ExportDialogTest::playerChangesDuringAnExportDoNotReachIt_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("change");
+  for (const char* format : {"AVI", "MP4"}) {
+    for (const char* change : {"step", "levels", "overflow", "move marker", "add marker"}) {
+      QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(format), QLatin1String(change))))
+          << QString::fromLatin1(format) << QString::fromLatin1(change);
+    }
+  }
+}
+
+void ExportDialogTest::playerChangesDuringAnExportDoNotReachIt() {
+  QFETCH(QString, format);
+  QFETCH(QString, change);
+  ScriptedPrompt prompt;
+  COrbicastApp app(prompt);
+  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools"), Path("bright.adv")}));
+  prompt.Clear();
+  COrbicastDoc& document = *app.document();
+  COrbicastView& view = *app.view();
+  libtavrinbase::Histogram& histogram = view.histogramControl()->control().histogram();
+
+  // A marker on the star from the start, drawn by the program as the player
+  // draws it; the second one is added midway.
+  libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
+  markers.SetDrawingProvider(&app);
+  markers.SetFile(&document.advFile());
+  libtavrinfile::FrameMarker onStar;
+  libtavrinfile::FrameMarker added;
+  struct Forget {
+    libtavrinfile::FrameMarkerService& service;
+    libtavrinfile::FrameMarker& a;
+    libtavrinfile::FrameMarker& b;
+    ~Forget() {
+      service.RemoveMarker(&a);
+      service.RemoveMarker(&b);
+    }
+  } forget{markers, onStar, added};
+  onStar.SetSize(libtavrinfile::FrameMarker::kSmall);
+  onStar.SetColor(libtavrinfile::FrameMarker::kRed);
+  onStar.SetPosition(1, kBrightFrames, int32_t{kStarX}, int32_t{kStarY});
+  markers.AddMarker(&onStar);
+
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  auto* dialog = qobject_cast<CDlgExportVideoFile*>(app.toolDialog(command_id::kExport));
+  QVERIFY(dialog != nullptr);
+  const QString folder = Targets(QStringLiteral("changes-") + QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(QDir().mkpath(folder));
+  const QString extension = CDlgExportVideoFile::DefaultExtension(format);
+  // One frame a tick, so that the change lands between the first frame and
+  // the rest.
+  const auto exportWith = [&](const QString& name, const std::function<void()>& meanwhile) -> QByteArray {
+    dialog->formatList()->setCurrentText(format);
+    dialog->targetEdit()->setText(folder + QLatin1Char('/') + name + QLatin1Char('.') + extension);
+    dialog->SetTickBudget(FramesPerTick(1));
+    dialog->OnStartStop();
+    if (!dialog->isExporting()) return {};
+    dialog->OnExportTimer();
+    meanwhile();
+    for (int tick = 0; tick < 20 && dialog->isExporting(); ++tick) dialog->OnExportTimer();
+    if (dialog->isExporting() || !prompt.questions().empty()) return {};
+    return tavrintest::ReadFileBytes(folder + QLatin1Char('/') + name + QLatin1Char('.') + extension);
+  };
+
+  const int shownFrame = document.currentFrameIndex();
+  const auto shown = [&] {
+    const auto pixels = view.display()->control().pixels();
+    return std::vector<uint32_t>(pixels.begin(), pixels.end());
+  };
+  const std::vector<uint32_t> shownBefore = shown();
+  QVERIFY(!shownBefore.empty());
+  const QByteArray reference = exportWith(QStringLiteral("reference"), [] {});
+  QVERIFY(!reference.isEmpty());
+  // The player kept its own frame and its picture throughout.
+  QCOMPARE(document.currentFrameIndex(), shownFrame);
+  QCOMPARE(document.advFile().currentFrame()->frameIndex, shownFrame);
+  QVERIFY(shown() == shownBefore);
+
+  const std::function<void()> changes[] = {
+      [&] { QVERIFY(document.ReadFrame(kBrightFrames - 1)); },
+      [&] { histogram.SetLevels(histogram.BlackLevel() + 500, histogram.WhiteLevel() - 500, 20000); },
+      [&] { view.overflowSwitch()->setChecked(!view.overflowSwitch()->isChecked()); },
+      [&] { onStar.SetPosition(1, kBrightFrames, 8, 8); },
+      [&] {
+        added.SetPosition(1, kBrightFrames, 30, 30);
+        markers.AddMarker(&added);
+      },
+  };
+  const QStringList names = {"step", "levels", "overflow", "move marker", "add marker"};
+  const std::function<void()>& meanwhile = changes[names.indexOf(change)];
+  QCOMPARE(exportWith(QStringLiteral("changed"), meanwhile), reference);
+  if (change == QLatin1String("step")) {
+    QCOMPARE(document.currentFrameIndex(), kBrightFrames - 1);
+    return;
+  }
+  // The change stays in the player: the next export shows it, so the
+  // comparison above could tell.
+  QVERIFY(exportWith(QStringLiteral("after"), [] {}) != reference);
 }
 
 QTEST_MAIN(ExportDialogTest)

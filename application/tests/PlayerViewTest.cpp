@@ -50,6 +50,7 @@ namespace {
 
 using libtavrinfile::FrameMarker;
 using libtavrinfile::FrameMarkerService;
+using libtavrinfile::MarkerCompositor;
 using libtavrinfile::TrackerService;
 
 class TestClock : public IPlaybackClock {

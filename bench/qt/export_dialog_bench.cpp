@@ -8,7 +8,7 @@
 // export without a tick budget would (once, for recordings that take at most
 // 30 s at that pace).
 //
-//   QT_QPA_PLATFORM=offscreen export_dialog_bench RECORDING [TAVRIN] [RUNS] [TARGET_DIR]
+//   QT_QPA_PLATFORM=offscreen export_dialog_bench RECORDING [TAVRIN] [RUNS] [TARGET_DIR] [FORMAT]
 //
 // RECORDING is an ADV file (`tavrin demo FILE` writes one); TAVRIN the
 // command-line tool (default: build/cli/tavrin). The sides take turns in
@@ -17,7 +17,10 @@
 // is reported, wall-clock and processor time (user + system; the tool's as a
 // child process) separately, with the load average before and after. The
 // targets go to a temporary folder in TARGET_DIR (default: the system's
-// temporary folder; /dev/shm leaves the disk out).
+// temporary folder; /dev/shm leaves the disk out). FORMAT is ser (the
+// default), avi or mp4: AVI and MP4 render every frame with the levels
+// 0..65535 on every side, the dialog's without a player; the in-process loop
+// is left out for them.
 
 #include <algorithm>
 #include <chrono>
@@ -46,7 +49,6 @@
 #include "CDlgExportVideoFile.h"
 #include "ExportTickBudget.h"
 #include "FileAccess.h"
-#include "HeadlessFramePreprocessor.h"
 #include "IUserPrompt.h"
 
 namespace {
@@ -114,14 +116,13 @@ Timing Timed(int who, Run&& run) {
 // The export dialog on the recording, as the program opens it.
 class DialogSide {
  public:
-  explicit DialogSide(const QString& recording) : dialog_(nullptr, renderer_, prompt_) {
+  DialogSide(const QString& recording, const QString& format) : dialog_(nullptr, prompt_) {
     if (!access_.OpenForReading(QFile::encodeName(recording).toStdString()) ||
         file_.ReadHeader(access_).code() != AdvResult::kSuccess) {
       qFatal("export_dialog_bench: cannot read %s", qPrintable(recording));
     }
-    dialog_.Prepare(&file_, &access_);
-    dialog_.formatList()->setCurrentText(QStringLiteral("SER"));
-    dialog_.SetExportEndedHandler([this] { loop_.quit(); });
+    dialog_.Prepare(&file_);
+    dialog_.formatList()->setCurrentText(format.toUpper());
   }
   uint32_t frameCount() const { return file_.frameCount(); }
 
@@ -147,8 +148,18 @@ class DialogSide {
     });
     if (probe) turns.start();
     return Timed(RUSAGE_SELF, [&] {
+      // The dialog's export ends on a tick of its own timer; a check after
+      // every turn of the loop notices it.
+      QTimer ended;
+      ended.setInterval(5);
+      QObject::connect(&ended, &QTimer::timeout, [this] {
+        if (!dialog_.isExporting()) loop_.quit();
+      });
       dialog_.OnStartStop();
-      if (dialog_.isExporting()) loop_.exec();
+      if (dialog_.isExporting()) {
+        ended.start();
+        loop_.exec();
+      }
       return !prompt_.asked;
     });
   }
@@ -156,7 +167,6 @@ class DialogSide {
 
  private:
   RefusingPrompt prompt_;
-  libtavrinfile::HeadlessFramePreprocessor renderer_{0, 65535, false};
   FileAccess access_;
   AdvFile file_;
   CDlgExportVideoFile dialog_;
@@ -184,11 +194,11 @@ Timing LoopSide(const QString& recording, const QString& target) {
   });
 }
 
-Timing CliSide(const QString& tavrin, const QString& recording, const QString& target) {
+Timing CliSide(const QString& tavrin, const QString& recording, const QString& target, const QString& format) {
   return Timed(RUSAGE_CHILDREN, [&] {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(tavrin, {QStringLiteral("export"), recording, QStringLiteral("--format"), QStringLiteral("ser"),
+    process.start(tavrin, {QStringLiteral("export"), recording, QStringLiteral("--format"), format,
                            QStringLiteral("-o"), target, QStringLiteral("--black"), QStringLiteral("0"),
                            QStringLiteral("--white"), QStringLiteral("65535")});
     const bool finished = process.waitForFinished(-1);
@@ -230,9 +240,15 @@ int main(int argc, char** argv) {
   // The dialog remembers its folder and format; keep that out of the user's settings.
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
   QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
-  const QString target = folder.filePath(QStringLiteral("out.ser"));
+  const QString format = arguments.size() > 5 ? arguments[5].toLower() : QStringLiteral("ser");
+  if (format != QLatin1String("ser") && format != QLatin1String("avi") && format != QLatin1String("mp4")) {
+    std::fprintf(stderr, "export_dialog_bench: FORMAT is ser, avi or mp4\n");
+    return 2;
+  }
+  const bool serOnly = format == QLatin1String("ser");
+  const QString target = folder.filePath(QStringLiteral("out.") + format);
 
-  DialogSide dialog(recording);
+  DialogSide dialog(recording, format);
   std::printf("recording %s: %u frames; load before: %s\n", qPrintable(recording), dialog.frameCount(),
               LoadAverage().c_str());
   Best cli{"tavrin export (process)"};
@@ -248,9 +264,9 @@ int main(int argc, char** argv) {
   // Each side starts without the write-back of the one before; the order
   // rotates from round to round.
   const std::function<Timing()> sides[] = {
-      [&] { return CliSide(tavrin, recording, target); },
+      [&] { return CliSide(tavrin, recording, target, format); },
       [&] { return dialog.Run(target, ExportTickBudget(), true); },
-      [&] { return LoopSide(recording, target); },
+      [&] { return serOnly ? LoopSide(recording, target) : Timing{0.0, 0.0}; },
   };
   Best* const bests[] = {&cli, &budgeted, &loop};
   for (int run = 0; run < runs; ++run) {
@@ -266,6 +282,7 @@ int main(int argc, char** argv) {
   }
   std::printf("load after: %s\n", LoadAverage().c_str());
   for (const Best* side : {&cli, &loop, &budgeted, &single}) {
+    if (side == &loop && !serOnly) continue;
     if (side == &single && !slowRunFits) {
       std::printf("%-28s skipped (at least %.0f s at one frame per %d ms)\n", side->name, timerPaceSeconds,
                   CDlgExportVideoFile::kExportTimerPeriodMs);
@@ -277,7 +294,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%-28s %7.3f s %8.1f frames/s %5.2fx tavrin %5.2fx loop | cpu %7.3f s %5.2fx tavrin %5.2fx loop\n",
                 side->name, side->wall, dialog.frameCount() / side->wall, side->wall / cli.wall,
-                side->wall / loop.wall, side->cpu, side->cpu / cli.cpu, side->cpu / loop.cpu);
+                serOnly ? side->wall / loop.wall : 0.0, side->cpu, side->cpu / cli.cpu, serOnly ? side->cpu / loop.cpu : 0.0);
   }
   std::printf("longest wait of the event loop during the dialog's 30 ms exports: %.1f ms\n",
               dialog.longestWaitSeconds() * 1000.0);

@@ -8,8 +8,9 @@
 #include <vector>
 
 namespace libtavrinfile {
-class AdvExportStrategy;
-}
+class ExportRun;
+struct ExportRequest;
+}  // namespace libtavrinfile
 
 // What `tavrin export` was asked to do.
 struct ExportOptions {
@@ -31,7 +32,8 @@ struct ExportOptions {
 };
 
 // `tavrin export FILE --format F -o TARGET`: exports a frame range through
-// the same strategy classes, with the same calls, as the export dialog.
+// the library's ExportRun, as the export dialog does, so that both write the
+// same bytes for the same settings.
 //
 // --black/--white: for avi and mp4 the rendering's levels (by default the
 // 99.8 percentile of the first exported frame, as the player sets them for a
@@ -56,12 +58,11 @@ class ExportCommand {
   int Run(std::ostream& out, std::ostream& err) const;
 
  private:
-  std::unique_ptr<libtavrinfile::AdvExportStrategy> CreateStrategy() const;
+  libtavrinfile::ExportRequest Request() const;
   uint32_t ReadAheadWorkers() const;
-  // Runs the export to its end: 0 on success (`skipped` lists the frames
-  // left out, counted from 1), else the failure code.
-  int32_t ExportFrames(libtavrinfile::AdvExportStrategy& strategy, uint32_t first, uint32_t last,
-                       std::vector<uint32_t>& skipped, std::ostream& err) const;
+  // Runs the export to its end with a progress bar: 0 on success, else the
+  // failure code.
+  int32_t ExportFrames(libtavrinfile::ExportRun& run, std::ostream& err) const;
 
   ExportOptions options_;
 };

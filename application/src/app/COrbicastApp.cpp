@@ -16,6 +16,7 @@
 #include "AppIdentity.h"
 #include "CAboutDlg.h"
 #include "CDlgExportVideoFile.h"
+#include "ExportRequest.h"
 #include "CDlgFrameMarkers.h"
 #include "CDlgLightCurve.h"
 #include "CDlgMetadata.h"
@@ -158,12 +159,9 @@ void COrbicastApp::RegisterExportDialog() {
   RegisterToolDialog(
       command_id::kExport,
       [this] {
-        auto dialog =
-            std::make_unique<CDlgExportVideoFile>(frame_.get(), playerRendering().FramePreprocessor(), prompt_);
-        // The export reads through the document's reader; afterwards the
-        // document reads its own frame again, so view and document agree.
-        COrbicastDoc* document = document_.get();
-        dialog->SetExportEndedHandler([document] { document->ReadFrame(document->currentFrameIndex()); });
+        auto dialog = std::make_unique<CDlgExportVideoFile>(frame_.get(), prompt_);
+        dialog->SetRenderingSnapshot(
+            [this](libtavrinfile::ExportRequest& request) { playerRendering().TakeExportRendering(request); });
         return dialog;
       },
       [this](QDialog& shown) {
@@ -173,7 +171,7 @@ void COrbicastApp::RegisterExportDialog() {
         const int32_t white = rendering.WhiteLevel();
         dialog.SetPixelMapping(static_cast<uint16_t>(black), static_cast<uint16_t>(std::max(0, white - black)));
         const bool open = document_->hasUsableFile();
-        dialog.Prepare(open ? &document_->advFile() : nullptr, open ? &document_->fileAccess() : nullptr);
+        dialog.Prepare(open ? &document_->advFile() : nullptr);
       });
 }
 

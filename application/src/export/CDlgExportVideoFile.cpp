@@ -22,19 +22,18 @@
 #include <QVBoxLayout>
 
 #include "AdvExportStrategy.h"
-#include "AdvExportStrategyAdv.h"
-#include "AdvExportStrategyAvi.h"
-#include "AdvExportStrategyFits.h"
 #include "AdvExportStrategyMp4.h"
-#include "AdvExportStrategySer.h"
 #include "AdvFile.h"
 #include "DurableFile.h"
+#include "ExportRun.h"
 #include "FileAccess.h"
 #include "FramePipeline.h"
 #include "IUserPrompt.h"
 #include "ProfileSettings.h"
 
 using libtavrinfile::AdvExportStrategy;
+using libtavrinfile::ExportRequest;
+using libtavrinfile::ExportRun;
 
 namespace {
 
@@ -82,9 +81,8 @@ QLineEdit* DigitsEdit(QWidget* parent) {
 
 }  // namespace
 
-CDlgExportVideoFile::CDlgExportVideoFile(QWidget* mainWindow, libtavrinfile::IFramePreprocessor& preprocessor,
-                                         IUserPrompt& prompt)
-    : QDialog(mainWindow), preprocessor_(preprocessor), prompt_(prompt) {
+CDlgExportVideoFile::CDlgExportVideoFile(QWidget* mainWindow, IUserPrompt& prompt)
+    : QDialog(mainWindow), prompt_(prompt) {
   setWindowTitle(QStringLiteral("Export Video File"));
   setModal(false);
   BuildControls();
@@ -233,10 +231,9 @@ int32_t CDlgExportVideoFile::ReaderFrameCount() const {
   return static_cast<int32_t>(std::min<uint32_t>(reader_->frameCount(), INT32_MAX));
 }
 
-void CDlgExportVideoFile::Prepare(AdvFile* reader, FileAccess* sourceAccess) {
+void CDlgExportVideoFile::Prepare(AdvFile* reader) {
   if (exporting_) return;
   reader_ = reader;
-  sourceAccess_ = sourceAccess;
 
   const int32_t count = ReaderFrameCount();
   int32_t first = LeadingNumber(firstFrame_->text());
@@ -333,11 +330,10 @@ void CDlgExportVideoFile::StartExport() {
 
   // Every setting is checked before the user is asked about an existing
   // target: a refused range then never follows a "Yes".
-  uint32_t first = 0;
-  uint32_t last = 0;
-  int32_t timeScale = 1;
-  std::unique_ptr<AdvExportStrategy> strategy = StrategyFromControls(first, last, timeScale);
-  if (!strategy) return;
+  ExportRequest request;
+  request.sourcePath = Encoded(sourcePath_);
+  request.targetPath = Encoded(target);
+  if (!RequestFromControls(request)) return;
   if (QFileInfo::exists(checkPath)) {
     const DialogChoice answer = prompt_.ShowMessageBox(
         {QStringLiteral("A file already exists at the specified path. Would you like to overwrite the file?"),
@@ -345,31 +341,23 @@ void CDlgExportVideoFile::StartExport() {
     if (answer != DialogChoice::kYes) return;
   }
   if (!TargetWritable(checkPath)) return;
-  strategy_ = std::move(strategy);
-  if (MapsLevels()) {
-    strategy_->SetPixelMapping(mapOffset_, mapGain_);
-  } else {
-    strategy_->SetIdentityPixelMapping();
+  // The player's rendering as it is now: what the user sees when pressing
+  // Start is what the video shows, whatever the player does meanwhile.
+  if ((request.format == ExportRequest::Format::kAvi || request.format == ExportRequest::Format::kMp4) &&
+      renderingSnapshot_) {
+    renderingSnapshot_(request);
   }
-  // ADV, SER and FITS take the frames as read (or mapped): they need nothing
-  // of the player, so their frames are decoded ahead on worker threads, as
-  // the tool does. AVI and MP4 render each frame as the player shows it,
-  // markers following the reader's current frame, so they read on this thread.
-  const QString format = FormatText();
-  if (format == kAdv || format == kSer || format == kFits) {
-    strategy_->SetReadAheadWorkers(libtavrinfile::FramePipeline::DefaultWorkerCount());
-  }
+  // The export reads with its own reader, so every format decodes ahead on
+  // worker threads, as the tool does.
+  request.readAheadWorkers = libtavrinfile::FramePipeline::DefaultWorkerCount();
 
-  const int32_t started = strategy_->Start(reader_, sourceAccess_, Encoded(sourcePath_), Encoded(target), first, last,
-                                           &preprocessor_, timeScale);
+  auto run = std::make_unique<ExportRun>(std::move(request));
+  const int32_t started = run->Start();
   if (started < 0) {
-    const QString detail = QString::fromUtf8(strategy_->LastErrorText());
-    strategy_.reset();
-    Report(started, QStringLiteral("Starting the export failed."), detail);
-    EndRun();
+    Report(started, QStringLiteral("Starting the export failed."), QString::fromUtf8(run->ErrorText()));
     return;
   }
-
+  run_ = std::move(run);
   status_->setText(QStringLiteral("Exporting to %1...").arg(target));
   exportTimer_.start();
   exporting_ = true;
@@ -411,51 +399,50 @@ bool CDlgExportVideoFile::TargetWritable(const QString& checkPath) {
   return false;
 }
 
-std::unique_ptr<AdvExportStrategy> CDlgExportVideoFile::StrategyFromControls(uint32_t& first, uint32_t& last,
-                                                                             int32_t& timeScale) {
-  const int32_t firstNumber = LeadingNumber(firstFrame_->text());
-  const int32_t lastNumber = LeadingNumber(lastFrame_->text());
-  if (firstNumber <= 0 || lastNumber < firstNumber) {
-    InvalidInput(QStringLiteral("The index of the first frame has to be 1 or greater, but not higher than the index "
-                                "of the end frame."),
-                 firstFrame_);
-    return nullptr;
-  }
-  if (lastNumber > ReaderFrameCount()) {
-    InvalidInput(QStringLiteral("The index of the last frame is too high."), lastFrame_);
-    return nullptr;
-  }
-  first = static_cast<uint32_t>(firstNumber);
-  last = static_cast<uint32_t>(lastNumber);
-
+bool CDlgExportVideoFile::RequestFromControls(ExportRequest& request) {
   const QString format = FormatText();
-  timeScale = 1;
-  if (format == kMp4) {
-    timeScale = LeadingNumber(timeScale_->text());
-    if (timeScale < 1 || timeScale > 100) {
-      InvalidInput(QStringLiteral("The time scaling needs to be in the range 1 to 100."), timeScale_);
-      return nullptr;
-    }
+  using Format = ExportRequest::Format;
+  if (format == kAdv) {
+    request.format = Format::kAdv;
+  } else if (format == kSer) {
+    request.format = Format::kSer;
+  } else if (format == kFits) {
+    request.format = Format::kFits;
+  } else if (format == kMp4) {
+    request.format = Format::kMp4;
+  } else if (format == kAvi) {
+    request.format = Format::kAvi;
+  } else {
+    prompt_.ShowMessageBox({QStringLiteral("Unknown export format."), QStringLiteral("Warning"), DialogIcon::kWarning,
+                            DialogButtons::kOk, DialogOwner::kActiveWindow});
+    return false;
   }
+  // Negative text cannot be typed; the leading number is 0 then, which the
+  // range check refuses.
+  request.firstFrame = static_cast<uint32_t>(LeadingNumber(firstFrame_->text()));
+  request.lastFrame = static_cast<uint32_t>(LeadingNumber(lastFrame_->text()));
+  request.compress = request.format == Format::kAdv && compress_->isChecked();
+  if (request.format == Format::kMp4) {
+    request.timeScale = LeadingNumber(timeScale_->text());
+    request.bitRateKbit = LeadingNumber(bitRate_->text());
+  }
+  // AVI and MP4 start from the neutral rendering; the snapshot of the
+  // player's replaces it when the export starts.
+  request.black = MapsLevels() ? mapOffset_ : 0;
+  request.white = MapsLevels() ? int32_t{mapOffset_} + mapGain_ : 65535;
+  request.mapPixels = MapsLevels();
 
-  using libtavrinfile::AdvExportStrategyMp4;
-  if (format == kAdv) return std::make_unique<libtavrinfile::AdvExportStrategyAdv>(compress_->isChecked());
-  if (format == kSer) return std::make_unique<libtavrinfile::AdvExportStrategySer>();
-  if (format == kFits) return std::make_unique<libtavrinfile::AdvExportStrategyFits>();
-  if (format == kMp4) {
-    const int32_t bitRate = LeadingNumber(bitRate_->text());
-    if (bitRate >= AdvExportStrategyMp4::kMinBitRateKbit && bitRate <= AdvExportStrategyMp4::kMaxBitRateKbit) {
-      return std::make_unique<AdvExportStrategyMp4>(0, bitRate);
-    }
-    InvalidInput(QStringLiteral("The bit rate is invalid. Please use a bit rate between 1000 and 20000 kBit per "
-                                "second."),
-                 bitRate_);
-    return nullptr;
+  const ExportRun::Refusal refusal = ExportRun::Check(request, static_cast<uint32_t>(ReaderFrameCount()));
+  using Setting = ExportRun::Setting;
+  switch (refusal.setting) {
+    case Setting::kNone: return true;
+    case Setting::kFirstFrame: InvalidInput(QString::fromStdString(refusal.text), firstFrame_); break;
+    case Setting::kLastFrame: InvalidInput(QString::fromStdString(refusal.text), lastFrame_); break;
+    case Setting::kTimeScale: InvalidInput(QString::fromStdString(refusal.text), timeScale_); break;
+    case Setting::kBitRate: InvalidInput(QString::fromStdString(refusal.text), bitRate_); break;
+    case Setting::kLevels: InvalidInput(QString::fromStdString(refusal.text), mapLevels_); break;
   }
-  if (format == kAvi) return std::make_unique<libtavrinfile::AdvExportStrategyAvi>();
-  prompt_.ShowMessageBox({QStringLiteral("Unknown export format."), QStringLiteral("Warning"), DialogIcon::kWarning,
-                          DialogButtons::kOk, DialogOwner::kActiveWindow});
-  return nullptr;
+  return false;
 }
 
 void CDlgExportVideoFile::InvalidInput(const QString& text, QWidget* focus) {
@@ -466,17 +453,12 @@ void CDlgExportVideoFile::InvalidInput(const QString& text, QWidget* focus) {
 
 void CDlgExportVideoFile::OnExportTimer() {
   if (!exporting_) return;
-  if (!SourceStillOpen()) {
-    Report(AdvExportStrategy::kFail, QStringLiteral("Continuing the export has failed."),
-           QStringLiteral("The source file was closed."));
-    return;
-  }
   const int32_t done = ExportStep();
   if (done == AdvExportStrategy::kRangeComplete) {
     Stop();
     if (parentWidget() != nullptr) parentWidget()->update();
   } else if (done < 0) {
-    Report(done, QStringLiteral("Continuing the export has failed."), QString::fromUtf8(strategy_->LastErrorText()));
+    Report(done, QStringLiteral("Continuing the export has failed."), QString::fromUtf8(run_->ErrorText()));
   } else if (done == AdvExportStrategy::kSuccess) {
     // Once per tick rather than per frame: the progress shows where the
     // export is whenever the window gets to repaint.
@@ -487,33 +469,20 @@ void CDlgExportVideoFile::OnExportTimer() {
 int32_t CDlgExportVideoFile::ExportStep() {
   tickBudget_.StartTick();
   for (;;) {
-    const int32_t done = strategy_->ExportNextFrame();
+    const int32_t done = run_->Step();
     // Completion and failure end the tick at once: nothing after a failed
     // frame is written, and the handler reports exactly that frame.
     if (done != AdvExportStrategy::kSuccess || !tickBudget_.AnotherFrameFits()) return done;
   }
 }
 
-bool CDlgExportVideoFile::SourceStillOpen() const {
-  // Opening another recording re-points the document's reader; frames of that
-  // file must not end up in this export.
-  if (reader_ == nullptr || sourceAccess_ == nullptr) return true;
-  return sourceAccess_->isOpen() && QFile::decodeName(QByteArray::fromStdString(sourceAccess_->readPath())) ==
-                                        sourcePath_;
-}
-
 void CDlgExportVideoFile::Stop() {
   if (!exporting_) return;
   status_->setText(QStringLiteral("Idle"));
-  strategy_.reset();
+  run_.reset();
   exportTimer_.stop();
   exporting_ = false;
   UpdateControls();
-  EndRun();
-}
-
-void CDlgExportVideoFile::EndRun() {
-  if (exportEnded_) exportEnded_();
 }
 
 void CDlgExportVideoFile::Report(int32_t code, const QString& text, const QString& detail) {
@@ -555,10 +524,9 @@ void CDlgExportVideoFile::UpdateControls() {
   }
 
   progress_->setRange(0, 100);
-  if (exporting_ && strategy_) {
-    const uint64_t first = strategy_->FirstFrame();
-    const uint64_t done = strategy_->CurrentFrame() - first;
-    const uint64_t span = strategy_->LastFrame() - first;
+  if (exporting_ && run_) {
+    const uint64_t done = run_->FramesDone();
+    const uint64_t span = run_->FramesTotal() - 1u;
     // A range of one frame has nothing to divide: it is done once exported.
     // Wide arithmetic, so that long recordings do not wrap the percentage.
     const uint64_t percent = span == 0 ? (done > 0 ? 100u : 0u) : std::min<uint64_t>(100u, done * 100u / span);

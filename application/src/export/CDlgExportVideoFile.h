@@ -12,7 +12,6 @@
 #include "ExportTickBudget.h"
 
 class AdvFile;
-class FileAccess;
 class IUserPrompt;
 class QCheckBox;
 class QComboBox;
@@ -22,14 +21,17 @@ class QProgressBar;
 class QPushButton;
 
 namespace libtavrinfile {
-class AdvExportStrategy;
-class IFramePreprocessor;
+class ExportRun;
+struct ExportRequest;
 }  // namespace libtavrinfile
 
 // "Export Video File": exports a frame range of the open recording to ADV,
 // SER, a FITS series, MP4 or AVI. Modeless and kept for the program's life;
 // the Export / Convert command hands over the player's levels and calls
-// Prepare each time it shows the dialog. SER and FITS keep the recorded
+// Prepare each time it shows the dialog. The export runs through the
+// library's ExportRun with a reader of its own, as `tavrin export` does;
+// AVI and MP4 frames are rendered with the player's levels, overflow colours
+// and markers as they were when Start was pressed. SER and FITS keep the recorded
 // 16-bit values, the same bytes as `tavrin export` writes, unless the user
 // ticks the mapping box: photometry elsewhere needs the values as recorded,
 // so squeezing them into the player's levels is never done unasked. The
@@ -46,24 +48,26 @@ class CDlgExportVideoFile : public QDialog {
   static constexpr int kExportTimerPeriodMs = 10;
   static constexpr char kFrameNumberTag[] = "[FRAMENR]";
 
-  // `preprocessor` renders AVI and MP4 frames as the player shows them; it
-  // must outlive the dialog.
-  CDlgExportVideoFile(QWidget* mainWindow, libtavrinfile::IFramePreprocessor& preprocessor, IUserPrompt& prompt);
+  // Fills in how the player renders frames now (levels, overflow colours,
+  // markers) for an AVI or MP4 request; called once, when an export starts.
+  using RenderingSnapshot = std::function<void(libtavrinfile::ExportRequest&)>;
+
+  CDlgExportVideoFile(QWidget* mainWindow, IUserPrompt& prompt);
   ~CDlgExportVideoFile() override;
 
-  // Takes the document's reader and its file (either may be null when no
-  // recording is open): source path, frame count and a default target.
+  // Takes the document's reader (null when no recording is open): source
+  // path, frame count and a default target. The export itself opens the file
+  // again, so the reader is only asked.
   // Ignored while an export runs, which keeps showing its own source.
-  void Prepare(AdvFile* reader, FileAccess* sourceAccess);
+  void Prepare(AdvFile* reader);
   // The player's black level and its white level minus black level: the
   // 16-bit mapping of SER and FITS exports when the mapping box is ticked.
   void SetPixelMapping(uint16_t mapOffset, uint16_t mapGain);
   uint16_t mapOffset() const { return mapOffset_; }
   uint16_t mapGain() const { return mapGain_; }
-  // Runs whenever an export has ended (finished, failed, stopped, or failed
-  // to start): the export reads through the document's reader, so the
-  // document puts its own frame back.
-  void SetExportEndedHandler(std::function<void()> handler) { exportEnded_ = std::move(handler); }
+  // Without one, AVI and MP4 frames are rendered with the levels 0..65535,
+  // a straight midtone, no overflow colours and no markers.
+  void SetRenderingSnapshot(RenderingSnapshot snapshot) { renderingSnapshot_ = std::move(snapshot); }
 
   // Replaces the time budget of each timer tick (tests give it a clock of
   // their own).
@@ -112,34 +116,29 @@ class CDlgExportVideoFile : public QDialog {
   // anything (the export replaces it only when complete); false after telling
   // the user why, with the system's reason.
   bool TargetWritable(const QString& checkPath);
-  // The frame range, time scaling and strategy from the controls; null
-  // after telling the user what is wrong.
-  std::unique_ptr<libtavrinfile::AdvExportStrategy> StrategyFromControls(uint32_t& first, uint32_t& last,
-                                                                         int32_t& timeScale);
+  // The request the controls describe; false after telling the user what is
+  // wrong with it.
+  bool RequestFromControls(libtavrinfile::ExportRequest& request);
   void InvalidInput(const QString& text, QWidget* focus);
   // One timer tick's share of the export: frames until the tick's budget is
   // used, the range is complete or a frame fails. Returns the result of the
   // frame exported last.
   int32_t ExportStep();
-  bool SourceStillOpen() const;
   void Stop();
   void Report(int32_t code, const QString& text, const QString& detail);
-  void EndRun();
   void UpdateControls();
   void ShowMappingLevels();
   // True when the export's 16-bit values go through the player's levels.
   bool MapsLevels() const;
 
-  libtavrinfile::IFramePreprocessor& preprocessor_;  // not owned
-  IUserPrompt& prompt_;                              // not owned
-  AdvFile* reader_ = nullptr;                        // not owned
-  FileAccess* sourceAccess_ = nullptr;               // not owned
+  IUserPrompt& prompt_;           // not owned
+  AdvFile* reader_ = nullptr;     // not owned; tells the frame count and the path
   QString sourcePath_;
-  std::unique_ptr<libtavrinfile::AdvExportStrategy> strategy_;
+  std::unique_ptr<libtavrinfile::ExportRun> run_;
   bool exporting_ = false;
   uint16_t mapOffset_ = 0;
   uint16_t mapGain_ = 65535;
-  std::function<void()> exportEnded_;
+  RenderingSnapshot renderingSnapshot_;
   QTimer exportTimer_;
   ExportTickBudget tickBudget_;
 

@@ -31,6 +31,8 @@
 #include "Histogram.h"
 #include "IStarPicker.h"
 #include "Log.h"
+#include "ExportMarkers.h"
+#include "ExportRequest.h"
 #include "MarkerCompositor.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
@@ -38,6 +40,8 @@
 #include "TrackerService.h"
 #include "UtcTime.h"
 #include "ZoomText.h"
+
+using libtavrinfile::MarkerCompositor;
 
 namespace {
 
@@ -804,12 +808,21 @@ class ViewBlender : public MarkerCompositor::IBlender {
 
 void COrbicastView::DrawFrameMarkers(uint32_t* output, int32_t width, int32_t height, bool bottomUp) {
   if (!document_.hasUsableFile()) return;
-  // The frame the reader read last: the one shown, or during an export the
-  // one being exported, so its markers land on the exported picture.
+  // The frame the reader read last, the one shown: exports read with a
+  // reader of their own and draw their own copies of the markers.
   const AdvFrame* frame = document_.advFile().currentFrame();
   const int32_t frameIndex = frame != nullptr ? frame->frameIndex : document_.currentFrameIndex();
   ViewBlender blender(*this);
   MarkerCompositor::Draw(markers_, tracker_, frameIndex + 1, output, width, height, bottomUp, &blender);
+}
+
+void COrbicastView::TakeExportRendering(libtavrinfile::ExportRequest& request) {
+  const libtavrinbase::Histogram& histogram = histogram_->control().histogram();
+  request.black = histogram.BlackLevel();
+  request.white = histogram.WhiteLevel();
+  request.midtone = histogram.MidtoneLevel();
+  request.overflow = overflow_->isChecked();
+  request.markers = libtavrinfile::ExportMarkers::Take(markers_, tracker_);
 }
 
 int32_t COrbicastView::BlackLevel() { return histogram_->control().histogram().BlackLevel(); }

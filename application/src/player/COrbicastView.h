@@ -73,7 +73,7 @@ class COrbicastView : public QWidget,
 
   // The export's view of the player: this view's own rendering and the levels
   // of its histogram.
-  libtavrinfile::IFramePreprocessor& FramePreprocessor() override { return *this; }
+  void TakeExportRendering(libtavrinfile::ExportRequest& request) override;
   int32_t BlackLevel() override;
   int32_t WhiteLevel() override;
 

@@ -29,6 +29,7 @@ int32_t AdvExportStrategyAvi::OpenTarget() {
 int32_t AdvExportStrategyAvi::WriteFrame() {
   const AdvFrame* frame = ExportedFrame();
   if (frame == nullptr) return Fail(kFail, "The frame read has no image");
+  Preprocessor()->SetFrameNumber(frame->frameIndex + 1);
   Preprocessor()->Preprocess(frame->pixels.data(), FrameBuffer(), static_cast<int32_t>(Width()),
                              static_cast<int32_t>(Height()), true);
   if (!writer_->AddFrame(FrameBuffer(), frame->dataLength, ExportedFrameTicks())) {

@@ -14,6 +14,10 @@ class IFramePreprocessor {
   // first when bottomUp.
   virtual void Preprocess(const uint16_t* pixels, uint32_t* output, int32_t width, int32_t height,
                           bool bottomUp) = 0;
+  // The number (counted from 1) of the frame the next Preprocess call
+  // renders: an export's renderer places the markers and measures the star
+  // of that frame, which need not be the frame the player shows.
+  virtual void SetFrameNumber(int32_t /*frameNumber*/) {}
 };
 
 }  // namespace libtavrinfile

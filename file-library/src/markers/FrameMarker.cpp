@@ -123,8 +123,10 @@ void FrameMarker::SetLinkedToTracker(bool linked) {
 
 FramePosition FrameMarker::PositionAt(int32_t frameNumber) const { return positions_.At(frameNumber); }
 
-bool FrameMarker::ShownInFrame(int32_t frameNumber) const {
-  return (firstFrame_ <= 0 || frameNumber >= firstFrame_) && (lastFrame_ <= 0 || frameNumber <= lastFrame_);
+bool FrameMarker::ShownInFrame(int32_t frameNumber) const { return ShownInRange(firstFrame_, lastFrame_, frameNumber); }
+
+bool FrameMarker::ShownInRange(int32_t firstFrame, int32_t lastFrame, int32_t frameNumber) {
+  return (firstFrame <= 0 || frameNumber >= firstFrame) && (lastFrame <= 0 || frameNumber <= lastFrame);
 }
 
 bool FrameMarker::CreatePicture() {

@@ -64,6 +64,9 @@ class FrameMarker {
   // Whether the marker shows in frame `frameNumber`: a first or last frame of
   // 0 or less leaves that end open.
   bool ShownInFrame(int32_t frameNumber) const;
+  // The same rule for a range given as first and last frame.
+  static bool ShownInRange(int32_t firstFrame, int32_t lastFrame, int32_t frameNumber);
+  const FramePositionMap& Positions() const { return positions_; }
 
   const std::string& Name() const { return name_; }
   int32_t Type() const { return type_; }

@@ -8,7 +8,6 @@
 #include "AdvFrame.h"
 #include "DurableFile.h"
 #include "IFramePreprocessor.h"
-#include "TrackerService.h"
 #include "VideoExportService.h"
 
 namespace libtavrinfile {
@@ -62,8 +61,7 @@ int32_t AdvExportStrategyMp4::WriteFrame() {
   if (frame == nullptr) return Fail(kFail, "The frame read has no image");
   const auto width = static_cast<int32_t>(Width());
   const auto height = static_cast<int32_t>(Height());
-  TrackerService& tracker = TrackerService::Instance();
-  if (tracker.Enabled()) tracker.SetFrame(frame->pixels.data(), width, height);
+  Preprocessor()->SetFrameNumber(frame->frameIndex + 1);
   Preprocessor()->Preprocess(frame->pixels.data(), FrameBuffer(), width, height, true);
 
   // A frame is shown from its start until the next one starts: the first at
