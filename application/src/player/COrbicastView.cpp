@@ -766,7 +766,6 @@ void COrbicastView::RenderCurrentFrame() {
     return;
   }
   Preprocess(frame->pixels.data(), control.pixels().data(), w, h, false);
-  if (!display_->isVisible() && isVisible()) display_->show();
   display_->show();
   PlaceDisplay();
   display_->Redraw();
