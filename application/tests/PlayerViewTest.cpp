@@ -4,9 +4,10 @@
 // tracker offsets, pixels equal to the export's).
 
 #include <algorithm>
+#include <functional>
 #include <limits>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QCheckBox>
@@ -134,6 +135,10 @@ class PlayerViewTest : public QObject {
   void playbackFollowsTheClock_data();
   void playbackFollowsTheClock();
   void playbackGoesOnPastADamagedFrameQuietly();
+  void spaceTogglesPlaybackHoweverTheStripIsLaidOut_data();
+  void spaceTogglesPlaybackHoweverTheStripIsLaidOut();
+  void spaceWithoutARecordingDoesNothing();
+  void playbackTimerRunsOnlyWhilePlaying();
   void reopeningResetsTheControls();
   void openingRendersTwiceWithThe998Levels();
   void viewPixelsEqualTheExportRendering_data();
@@ -497,6 +502,113 @@ void PlayerViewTest::playbackGoesOnPastADamagedFrameQuietly() {
   QCOMPARE(rig.document.currentFrameIndex(), 1);
   rig.Tick(t1 + 100);
   QCOMPARE(rig.document.currentFrameIndex(), 2);
+}
+
+void PlayerViewTest::spaceTogglesPlaybackHoweverTheStripIsLaidOut_data() {
+  QTest::addColumn<QSize>("grow");          // added to the view's design size
+  QTest::addColumn<QSize>("strip");         // the strip's own size afterwards; empty: as laid out
+  QTest::addColumn<bool>("paintedAsItIs");  // painted at its final size, or only at the laid-out one
+  QTest::newRow("design size") << QSize() << QSize() << true;
+  QTest::newRow("large window") << QSize(700, 400) << QSize() << true;
+  QTest::newRow("narrow, low strip without slider") << QSize() << QSize(150, 20) << true;
+  QTest::newRow("strip resized since its last paint") << QSize() << QSize(150, 20) << false;
+}
+
+void PlayerViewTest::spaceTogglesPlaybackHoweverTheStripIsLaidOut() {
+  QFETCH(QSize, grow);
+  QFETCH(QSize, strip);
+  QFETCH(bool, paintedAsItIs);
+  Rig rig;
+  rig.view.resize(rig.view.formSize() + grow);
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("three.adv")));
+  CPlayerControlsControl* player = rig.view.playerControls();
+  player->grab();
+  if (!strip.isEmpty()) {
+    player->resize(strip);
+    if (paintedAsItIs) player->grab();
+  }
+  const PlayerControlsUiControl& controls = player->control();
+
+  const int64_t t0 = rig.clock.now;
+  rig.Press(&rig.view, Qt::Key_Space);
+  QVERIFY(rig.view.playing());
+  QCOMPARE(controls.playButton().icon, int32_t{PlayerButton::kStop});
+  QVERIFY(rig.view.playbackTimer().isActive());
+  rig.Tick(t0 + 40);
+  QCOMPARE(rig.document.currentFrameIndex(), 1);
+
+  rig.Press(&rig.view, Qt::Key_Space);
+  QVERIFY(!rig.view.playing());
+  QCOMPARE(controls.playButton().icon, int32_t{PlayerButton::kPlay});
+  QVERIFY(!rig.view.playbackTimer().isActive());
+  QCOMPARE(rig.document.currentFrameIndex(), 1);
+  // Space never seeks: a press that landed on a step button would have.
+  QCOMPARE(rig.view.shownFrameNumber(), 2);
+}
+
+void PlayerViewTest::spaceWithoutARecordingDoesNothing() {
+  Rig rig;
+  rig.Press(&rig.view, Qt::Key_Space);
+  QVERIFY(!rig.view.playing());
+  QVERIFY(!rig.view.playbackTimer().isActive());
+
+  // Nor after the recording played and was closed.
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("three.adv")));
+  rig.Press(&rig.view, Qt::Key_Space);
+  QVERIFY(rig.view.playing());
+  QVERIFY(rig.docTemplate.NewDocument());
+  QVERIFY(!rig.view.playing());
+  rig.Press(&rig.view, Qt::Key_Space);
+  QVERIFY(!rig.view.playing());
+  QVERIFY(!rig.view.playbackTimer().isActive());
+  QCOMPARE(rig.view.playerControls()->control().playButton().icon, int32_t{PlayerButton::kPlay});
+}
+
+void PlayerViewTest::playbackTimerRunsOnlyWhilePlaying() {
+  Rig rig;
+  const QTimer& timer = rig.view.playbackTimer();
+  QVERIFY(!timer.isActive());
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path("three.adv")));
+  QVERIFY(!timer.isActive());
+  rig.Press(&rig.view, Qt::Key_Right);
+  QVERIFY(!timer.isActive());
+  rig.view.GoToFrame(0);
+
+  // The timer's own ticks advance playback by the clock, over the end of the
+  // recording (the last frame stays one period) and on from frame 0.
+  const int64_t t0 = rig.clock.now;
+  rig.view.TogglePlayback();
+  QVERIFY(timer.isActive());
+  QVERIFY(timer.interval() > 0 && timer.interval() <= COrbicastView::kPlaybackTickMs);
+  rig.clock.now = t0 + 80;
+  QVERIFY(QTest::qWaitFor([&] { return rig.document.currentFrameIndex() == 2; }));
+  rig.clock.now = t0 + 160;
+  QVERIFY(QTest::qWaitFor([&] { return rig.document.currentFrameIndex() == 0; }));
+  QVERIFY(timer.isActive());
+  rig.view.TogglePlayback();
+  QVERIFY(!timer.isActive());
+
+  // A recording let go of or replaced while playing stops playback, and the
+  // strip shows play again.
+  struct Change {
+    const char* name;
+    std::function<bool()> act;
+  };
+  const std::vector<Change> changes = {
+      {"file closed", [&] { return rig.docTemplate.NewDocument(); }},
+      {"another file opened", [&] { return rig.docTemplate.OpenDocumentFile(Path("fifteen.adv")); }},
+      {"the same file opened again", [&] { return rig.docTemplate.OpenDocumentFile(Path("three.adv")); }},
+  };
+  for (const Change& change : changes) {
+    if (!rig.document.hasUsableFile()) QVERIFY(rig.docTemplate.OpenDocumentFile(Path("three.adv")));
+    rig.view.TogglePlayback();
+    QVERIFY2(timer.isActive(), change.name);
+    QVERIFY2(change.act(), change.name);
+    QVERIFY2(!rig.view.playing(), change.name);
+    QVERIFY2(!timer.isActive(), change.name);
+    QVERIFY2(!rig.view.playbackReadAhead().running(), change.name);
+    QCOMPARE(rig.view.playerControls()->control().playButton().icon, int32_t{PlayerButton::kPlay});
+  }
 }
 
 void PlayerViewTest::reopeningResetsTheControls() {

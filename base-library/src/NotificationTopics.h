@@ -9,9 +9,6 @@ namespace libtavrinbase {
 // than retyping the names, or they silently end up on a different topic.
 inline constexpr std::string_view kTopicFrameChanged = "FrameChangeed";
 inline constexpr std::string_view kTopicHistogramTransformChanged = "HistogramTransformChanged";
-inline constexpr std::string_view kTopicResolutionChanged = "ResolutionChanged";
-inline constexpr std::string_view kTopicInstrumentChanged = "InstrumentChanged";
-inline constexpr std::string_view kTopicSolverChanged = "SolverChanged";
 inline constexpr std::string_view kTopicSelectedFrameMarkerChanged = "SelectedFrameMarkerChanged";
 inline constexpr std::string_view kTopicFrameMarkerListChanged = "FrameMarkerListChangeed";
 inline constexpr std::string_view kTopicFrameMarkerDataChanged = "FrameMarkerDataChangeed";

@@ -216,9 +216,6 @@ TEST(NotificationTopicsTest, ConstantsCarryTheNamesOtherComponentsSubscribeTo) {
   } const topics[] = {
       {kTopicFrameChanged, "FrameChangeed"},
       {kTopicHistogramTransformChanged, "HistogramTransformChanged"},
-      {kTopicResolutionChanged, "ResolutionChanged"},
-      {kTopicInstrumentChanged, "InstrumentChanged"},
-      {kTopicSolverChanged, "SolverChanged"},
       {kTopicSelectedFrameMarkerChanged, "SelectedFrameMarkerChanged"},
       {kTopicFrameMarkerListChanged, "FrameMarkerListChangeed"},
       {kTopicFrameMarkerDataChanged, "FrameMarkerDataChangeed"},

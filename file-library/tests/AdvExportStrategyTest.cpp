@@ -193,19 +193,6 @@ TEST_F(ExportStrategyTest, FileAttributesAreTheFiveKeysAlsoWhenEmpty) {
   }
 }
 
-TEST_F(ExportStrategyTest, UnsupportedProviderOperationsAnswerNeutrally) {
-  BareStrategy strategy;
-  EXPECT_EQ(strategy.RecordingQuery2(), 0);
-  EXPECT_FALSE(strategy.RecordingQuery3());
-  EXPECT_FALSE(strategy.RecordingQuery4());
-  EXPECT_EQ(strategy.RecordingQuery5(), 0);
-  EXPECT_EQ(strategy.RecordingQuery6(), 0);
-  EXPECT_EQ(strategy.RecordingQuery7(), 1);
-  EXPECT_EQ(strategy.RecordingQuery8(), 0);
-  strategy.RecordingNotice9();
-  strategy.RecordingNotice10();
-}
-
 TEST_F(ExportStrategyTest, MappingTableAndItsDefault) {
   Source source;
   ASSERT_TRUE(source.Open(RecordingSpec(2, 2, 1), dir_.File("map.adv")));

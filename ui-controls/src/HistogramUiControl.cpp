@@ -90,7 +90,7 @@ bool HistogramUiControl::Paint(IUiServices& services, int32_t width, int32_t hei
     dirty_ = false;
     RecomputeOutline(width, bottom);
   }
-  services.FillPolygon(kOutlineGrey, outline_->data(), outlineCount_);
+  services.FillPolygon(kOutlineGrey, outline_->data(), kOutlinePoints);
 
   DrawHandle(services, histogram_->BlackDragger());
   DrawHandle(services, histogram_->WhiteDragger());

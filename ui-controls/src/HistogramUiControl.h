@@ -56,7 +56,6 @@ class HistogramUiControl {
   bool dirty() const { return dirty_; }
   bool dragging() const { return dragging_; }
   const std::array<UiPoint, kOutlinePoints>& outline() const { return *outline_; }
-  int32_t outlineCount() const { return outlineCount_; }
 
  private:
   void Changed();
@@ -68,6 +67,5 @@ class HistogramUiControl {
   std::unique_ptr<libtavrinbase::Histogram> histogram_;
   bool dirty_ = false;
   std::unique_ptr<std::array<UiPoint, kOutlinePoints>> outline_;
-  int32_t outlineCount_ = kOutlinePoints;
   bool dragging_ = false;
 };

@@ -53,20 +53,24 @@ void PlayerControlsUiControl::Paint(IUiServices& services, int32_t width, int32_
 
 void PlayerControlsUiControl::OnMouseDown(int32_t x, int32_t y) {
   if (backButton_.Contains(x, y)) callback_->OnSeek(position_ - 1);
-  if (playButton_.Contains(x, y)) {
-    // The stop square shows while playing.
-    const bool start = playButton_.icon != PlayerButton::kStop;
-    callback_->OnPlayStateChanged(start);
-    playing_ = start;
-    playButton_.icon = start ? PlayerButton::kStop : PlayerButton::kPlay;
-    callback_->InvalidateArea(playButton_.rect);
-  }
+  if (playButton_.Contains(x, y)) TogglePlay();
   if (forwardButton_.Contains(x, y)) callback_->OnSeek(position_ + 1);
   if (InThumb(x, y)) {
     sliderDragging_ = true;
     callback_->SetMouseCapture(true);
     callback_->InvalidateArea(sliderArea_);
   }
+}
+
+void PlayerControlsUiControl::TogglePlay() {
+  const bool start = !playing_;
+  callback_->OnPlayStateChanged(start);
+  playing_ = start;
+  // The stop square shows while playing. The icon now follows the state, so
+  // a first paint still to come must not put the play triangle back.
+  playButton_.icon = start ? PlayerButton::kStop : PlayerButton::kPlay;
+  resetPlayIcon_ = false;
+  callback_->InvalidateArea(playButton_.rect);
 }
 
 void PlayerControlsUiControl::UpdateHover(PlayerButton& button, int32_t x, int32_t y) {

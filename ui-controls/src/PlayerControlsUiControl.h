@@ -28,6 +28,10 @@ class PlayerControlsUiControl {
 
   void Paint(IUiServices& services, int32_t width, int32_t height);
   void OnMouseDown(int32_t x, int32_t y);
+  // What a press on the play button does, wherever the button is laid out
+  // (or before the strip was ever painted): tells the callback that play
+  // starts or stops and swaps the button's icon with the state.
+  void TogglePlay();
   void OnMouseMove(int32_t x, int32_t y);
   void OnMouseUp();
   // Repaints the slider after the owner changed the frame count or position.

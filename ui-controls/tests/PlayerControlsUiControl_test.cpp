@@ -100,6 +100,36 @@ TEST_F(PlayerControlsUiControlTest, FirstPaintShowsPlayTriangleAndPressesToggle)
   EXPECT_TRUE(requests.seeks.empty());
 }
 
+// The keyboard's way to the play button: it must keep state, icon and
+// requests one with presses of the button, at any strip size and before the
+// strip was ever painted (when the button still has no place to press).
+TEST_F(PlayerControlsUiControlTest, TogglePlayIsThePlayButtonsPressWithoutAPosition) {
+  control.TogglePlay();
+  EXPECT_TRUE(control.playing());
+  EXPECT_EQ(control.playButton().icon, PlayerButton::kStop);
+  // The first paint keeps the stop square of a strip that plays.
+  RasterUiServices raster = PaintAt(411, 55);
+  EXPECT_EQ(control.playButton().icon, PlayerButton::kStop);
+  EXPECT_EQ(raster.Pixel(80, 21), kIcon);
+
+  // A press on the button stops what the call started, and the other way round,
+  // also when the strip is laid out narrow and low (play button (46, 5, 10, 10)).
+  control.OnMouseDown(76, 26);
+  EXPECT_FALSE(control.playing());
+  PaintAt(120, 20);
+  control.TogglePlay();
+  EXPECT_TRUE(control.playing());
+  control.OnMouseDown(51, 10);
+  EXPECT_FALSE(control.playing());
+  control.TogglePlay();
+  control.TogglePlay();
+  EXPECT_FALSE(control.playing());
+  EXPECT_EQ(control.playButton().icon, PlayerButton::kPlay);
+  EXPECT_EQ(requests.playStates, (std::vector<bool>{true, false, true, false, true, false}));
+  EXPECT_EQ(requests.invalidated.back(), Rect(46, 5, 10, 10));
+  EXPECT_TRUE(requests.seeks.empty());
+}
+
 TEST_F(PlayerControlsUiControlTest, StepButtonsAskForTheNeighboursEvenOutsideTheRecording) {
   control.SetFrameCount(10);
   PaintAt(411, 55);

@@ -49,7 +49,6 @@ class CDlgFrameMarkers : public QDialog, public IStarPicker, public libtavrinbas
   QPushButton* addButton() const { return addButton_; }
   // Client-area rectangles of the two panels.
   QRect listArea() const { return listArea_; }
-  QRect detailsArea() const { return detailsArea_; }
   // The width the window takes with and without a selected marker.
   int WidthWithSelection() const;
   int WidthWithoutSelection() const;

@@ -60,11 +60,6 @@ QString Document::OpeningProblem(const QString& path) {
 
 void Document::DeleteContents() {}
 
-bool Document::DoFileSave() {
-  if (pathName_.isEmpty()) return DoFileSaveAs();
-  return OnSaveDocument(pathName_);
-}
-
 bool Document::DoFileSaveAs() {
   FileDialogRequest request;
   request.title = QStringLiteral("Save As");

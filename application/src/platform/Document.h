@@ -36,8 +36,6 @@ class Document {
   // file was let go. Derived documents that hold files say so.
   virtual bool IsEmpty() const { return false; }
 
-  // The Save command: saves under the current path, or asks for one.
-  bool DoFileSave();
   // The Save As command: asks for a path, saves, and on success takes the
   // path as the document's own (title and recent-file list).
   bool DoFileSaveAs();

@@ -219,7 +219,6 @@ void COrbicastView::WatchChildren() {
 void COrbicastView::OnInitialUpdate() {
   OnUpdate();
   player_->SetCallback(this);
-  playbackTimer_.start(kPlaybackTickMs);
   if (display_ == nullptr) {
     display_ = new CDlgD2d(this);
     display_->SetCallback(this);
@@ -280,6 +279,8 @@ void COrbicastView::OnUpdate() {
 }
 
 void COrbicastView::ShowNoFile() {
+  // Nothing is left to play; the strip shows the play triangle again.
+  if (playing()) TogglePlayback();
   startText_->show();
   startText_->raise();
   frameCount_->setText(QStringLiteral("   "));
@@ -507,13 +508,8 @@ void COrbicastView::SetPlaybackReadAhead(bool on, uint32_t workerCount) {
 bool COrbicastView::playing() const { return player_->control().playing(); }
 
 void COrbicastView::TogglePlayback() {
-  // A press in the middle of the play button, which the strip lays out from
-  // its height: a c x c square at (c + 36, c / 2) with c = height / 2. The
-  // button is pressed rather than the state set, so that the strip's icon
-  // and state stay one.
-  if (player_->control().playButton().rect.width <= 0) player_->grab();  // lays the strip out
-  const int32_t c = player_->height() / 2;
-  player_->control().OnMouseDown(c + 36 + c / 2, player_->height() / 4 + c / 2);
+  // Through the strip, so that its icon and state stay one with playback.
+  player_->control().TogglePlay();
 }
 
 void COrbicastView::OnPlayStateChanged(bool nowPlaying) {
@@ -521,7 +517,7 @@ void COrbicastView::OnPlayStateChanged(bool nowPlaying) {
     StartPlayback();
   } else {
     readAhead_->Stop();
-    playbackTimer_.start(kPlaybackTickMs);
+    playbackTimer_.stop();
   }
 }
 
@@ -773,7 +769,6 @@ void COrbicastView::RenderCurrentFrame() {
     return;
   }
   Preprocess(frame->pixels.data(), control.pixels().data(), w, h, false);
-  if (!display_->isVisible() && isVisible()) display_->show();
   display_->show();
   PlaceDisplay();
   display_->Redraw();

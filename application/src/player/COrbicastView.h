@@ -62,7 +62,7 @@ class COrbicastView : public QWidget,
       AppIdentity::kTitle + QLatin1Char(' ') + AppIdentity::kVersion +
       QStringLiteral("\n\nOpen a file from the menu or toolbar or move it to this window.\n"
                      "Use the cursor keys or player controls to go forward or backward.");
-  static constexpr int kPlaybackTimerId = 4096;
+  // The playback timer's longest period; it runs only while playing.
   static constexpr int kPlaybackTickMs = 50;
   static constexpr double kNewFilePercentile = 99.8;
   // Page Up and Page Down step this many frames.
@@ -118,6 +118,8 @@ class COrbicastView : public QWidget,
   bool playing() const;
   // Starts or stops playback as the play button does.
   void TogglePlayback();
+  // The timer that advances playback; active only while a recording plays.
+  const QTimer& playbackTimer() const { return playbackTimer_; }
 
   // The tool windows that take Shift-clicks on the picture and draw over it;
   // the one used last that is visible takes the clicks. RedrawOverlays

@@ -39,7 +39,6 @@ class PlaybackSchedule {
   // beyond the count restarts the schedule at frame 0 from nowMs.
   int32_t Target(int64_t nowMs, int32_t frameCount);
 
-  int64_t startTime() const { return startTime_; }
   int32_t startFrame() const { return startFrame_; }
   int32_t period() const { return period_; }
 

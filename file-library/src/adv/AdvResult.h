@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 // Outcome of every ADV operation: an integer code with a fixed message text.
-// Never to be dropped unread.
-class [[nodiscard]] AdvResult {
+// Never to be dropped unread. A plain value, returned and copied as an int is;
+// nothing derives from it.
+class [[nodiscard]] AdvResult final {
  public:
   enum Code : int32_t {
     kSuccess = 0,
@@ -32,7 +34,6 @@ class [[nodiscard]] AdvResult {
 
   AdvResult() = default;
   AdvResult(int32_t code) : code_(code) {}  // NOLINT: implicit on purpose, results are returned as codes
-  virtual ~AdvResult() = default;
 
   int32_t code() const { return code_; }
   bool ok() const { return code_ == kSuccess; }
@@ -41,3 +42,5 @@ class [[nodiscard]] AdvResult {
  private:
   int32_t code_ = kSuccess;
 };
+
+static_assert(std::is_trivially_copyable_v<AdvResult> && !std::is_polymorphic_v<AdvResult>);

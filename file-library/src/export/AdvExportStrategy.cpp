@@ -27,12 +27,6 @@ AdvExportStrategy::AdvExportStrategy() : pixelMap_(new (std::nothrow) uint16_t[k
 
 AdvExportStrategy::~AdvExportStrategy() = default;
 
-void AdvExportStrategy::UnsupportedOperation() {
-  // A debug build of the original stops here; an export must not, so the
-  // caller gets a neutral value and the log a trace of the mistake.
-  libtavrinbase::Log("E AdvExportStrategy: unsupported attribute provider operation called");
-}
-
 void AdvExportStrategy::FillAttributes(WriterAttributes& attributes) {
   // A key given twice counts with its last value.
   const auto value = [this](const char* key) {

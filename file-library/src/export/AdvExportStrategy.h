@@ -72,18 +72,6 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   // A time in the form of DATE-OBS.
   static std::string FitsDate(const libtavrinbase::UtcTime& time);
 
-  // Live-recording queries; exports do not support them and answer neutral
-  // values.
-  int32_t RecordingQuery2() override { return Unsupported(0); }
-  bool RecordingQuery3() override { return Unsupported(false); }
-  bool RecordingQuery4() override { return Unsupported(false); }
-  int32_t RecordingQuery5() override { return Unsupported(0); }
-  int32_t RecordingQuery6() override { return Unsupported(0); }
-  int32_t RecordingQuery7() override { return Unsupported(1); }
-  int32_t RecordingQuery8() override { return Unsupported(0); }
-  void RecordingNotice9() override { Unsupported(0); }
-  void RecordingNotice10() override { Unsupported(0); }
-
   // The 16-bit mapping of the SER and FITS targets, built by Start: value v
   // becomes min(65535, offset + (v * gain + 32768) / 65536). The defaults
   // (0, 65535) map v to v up to 32768 and to v - 1 above.
@@ -173,12 +161,6 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   int32_t Fail(int32_t code, const std::string& text);
 
  private:
-  template <typename T>
-  T Unsupported(T value) {
-    UnsupportedOperation();
-    return value;
-  }
-  void UnsupportedOperation();
   int32_t OpenOwnSource(const std::string& sourcePath);
   void BuildPixelMap();
   int32_t CheckRange(uint32_t firstFrame, uint32_t lastFrame) const;

@@ -49,8 +49,6 @@ class TrackerService {
   bool Enabled() const { return enabled_; }
   bool Pending() const { return pending_; }
   const uint16_t* Image() const { return image_; }
-  int32_t ImageWidth() const { return imageWidth_; }
-  int32_t ImageHeight() const { return imageHeight_; }
   int32_t WindowWidth() const { return kWindowWidth; }
   int32_t WindowHeight() const { return kWindowHeight; }
   int32_t CentreX() const { return centreX_; }
