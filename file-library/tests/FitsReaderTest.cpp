@@ -195,6 +195,9 @@ TEST_F(FitsReaderTest, NumberedSeriesRunsUntilTheFirstGap) {
     EXPECT_EQ(frame.startTimestamp, kStart - 5'120'000'000 + (k + 1) * 1'000'000'000ll + 500'000'000);
     EXPECT_EQ(frame.exposure, 1'500'000'000u);
   }
+  reader = FitsReader::Open(dir_.File("run00001.fit"), error_, FitsReader::Series::kThisFileOnly);
+  ASSERT_NE(reader, nullptr) << error_;
+  EXPECT_EQ(reader->FrameCount(), 1u);
   reader = Open("run00002.fit");
   ASSERT_NE(reader, nullptr) << error_;
   EXPECT_EQ(reader->FrameCount(), 2u);

@@ -29,7 +29,7 @@ FitsReader::~FitsReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<FitsReader> FitsReader::Open(const std::string& path, std::string& error) {
+std::unique_ptr<FitsReader> FitsReader::Open(const std::string& path, std::string& error, Series series) {
   auto layout = std::make_shared<Layout>();
   if (!FitsImageHeader::Read(path, layout->first, error)) return nullptr;
   layout->notes = layout->first.notes;
@@ -44,7 +44,7 @@ std::unique_ptr<FitsReader> FitsReader::Open(const std::string& path, std::strin
     }
   } else {
     std::string gap;
-    layout->files = FitsSeriesFinder::Find(path, gap);
+    layout->files = series == Series::kFind ? FitsSeriesFinder::Find(path, gap) : std::vector<std::string>{path};
     layout->frameCount = static_cast<uint32_t>(
         std::min<size_t>(layout->files.size(), static_cast<size_t>(std::numeric_limits<int32_t>::max())));
     layout->files.resize(layout->frameCount);

@@ -38,7 +38,13 @@ class FitsReader {
     std::vector<std::string> notes;
   };
 
-  static std::unique_ptr<FitsReader> Open(const std::string& path, std::string& error);
+  // Whether a 2-D image opens the numbered series it starts, or alone.
+  enum class Series { kFind, kThisFileOnly };
+
+  // Null when the file is not a FITS recording this reader takes; `error`
+  // then says why.
+  static std::unique_ptr<FitsReader> Open(const std::string& path, std::string& error,
+                                          Series series = Series::kFind);
   // A reader of the same recording with its own file handle, for another
   // thread; the headers are not parsed again.
   std::unique_ptr<FitsReader> Reopen(std::string& error) const;

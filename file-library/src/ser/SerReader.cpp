@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -288,12 +289,8 @@ bool SerReader::ReadFrame(uint32_t index, AdvFrame& out, std::string& error) {
     // Straight into the frame: the common case costs one read and, for
     // big-endian data, one pass.
     if (!ReadAt(offset, out.pixels.data(), pixelCount * 2, error)) return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(out.pixels.data());
-    const bool swap = layout.bigEndian;
-    for (size_t i = 0; i < pixelCount; ++i) {
-      const uint8_t a = bytes[2 * i];
-      const uint8_t b = bytes[2 * i + 1];
-      out.pixels[i] = swap ? static_cast<uint16_t>(a << 8 | b) : static_cast<uint16_t>(b << 8 | a);
+    if (layout.bigEndian != (std::endian::native == std::endian::big)) {
+      for (uint16_t& value : out.pixels) value = static_cast<uint16_t>(value << 8 | value >> 8);
     }
   } else {
     scratch_.resize(static_cast<size_t>(layout.frameBytes));
