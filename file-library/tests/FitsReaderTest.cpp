@@ -125,7 +125,11 @@ TEST_F(FitsReaderTest, AstropyImagesAndCubesGiveExactValuesUpright) {
          "h = fits.PrimaryHDU(values(2, 2, 0, 32767).astype(np.int16))\n"
          "h.header['DATE-BEG'] = '2026-03-14T21:37:05.120'\n"
          "h.header['DATE-END'] = '2026-03-14T21:37:05.123456'\n"
-         "h.writeto('signed.fits')\n");
+         "h.writeto('signed.fits')\n"
+         "h = fits.PrimaryHDU(cube)\n"
+         "h.header['DATE-OBS'] = '2026-03-14T21:37:05.12'\n"
+         "h.header['DATE-END'] = '2026-03-14T21:37:05.28'\n"
+         "h.writeto('cube-end.fits')\n");
   struct Case {
     const char* name;
     uint32_t width, height, frames, bitDepth, top;
@@ -163,6 +167,16 @@ TEST_F(FitsReaderTest, AstropyImagesAndCubesGiveExactValuesUpright) {
       }
     }
   }
+  // A cube's DATE-END ends its last frame: without EXPTIME nothing spaces
+  // the frames, so their times stay unknown rather than guessed.
+  auto cubeEnd = Open("cube-end.fits");
+  ASSERT_NE(cubeEnd, nullptr) << error_;
+  EXPECT_FALSE(cubeEnd->HasFrameTimes());
+  EXPECT_TRUE(HasNote(*cubeEnd, "The cube has no EXPTIME"));
+  AdvFrame last;
+  ASSERT_TRUE(cubeEnd->ReadFrame(3, last, error_)) << error_;
+  EXPECT_EQ(last.startTimestamp, 0);
+  EXPECT_EQ(last.exposure, 0u);
   // Signed 16-bit data can go below 0, which a frame cannot show.
   auto reader = Open("signed.fits");
   ASSERT_NE(reader, nullptr) << error_;
@@ -244,7 +258,7 @@ TEST_F(FitsReaderTest, HostileOrUnsupportedHeadersAreRefusedInWords) {
       {"cut.fits", "cut short"},
       {"scaled.fits", "BSCALE 2"},
       {"text.fits", "cfitsio status"},
-      {"missing.fits", "no such file"},
+      {"missing.fits", "No such file"},
   };
   for (const auto& [name, words] : cases) {
     SCOPED_TRACE(name);

@@ -190,6 +190,7 @@ TEST_F(SerReaderTest, TrailerGivesStartTimesAndNothingIsInvented) {
 
 struct ShapeCase {
   const char* name;
+  int32_t depth;
   int32_t frameCount;
   int32_t framesWritten;
   bool trailer;
@@ -200,18 +201,19 @@ struct ShapeCase {
 };
 
 TEST_F(SerReaderTest, FrameCountAgainstTheDataAndTheTrailer) {
-  const int64_t frameBytes = 3 * 2 * 2;
+  const int64_t frameBytes16 = 3 * 2 * 2;
   const ShapeCase cases[] = {
-      {"no trailer", 4, 4, false, 0, 4, false, "no trailer"},
-      {"cut mid-trailer", 4, 4, true, 3, 4, false, "cut short (29 of 32"},
-      {"cut mid-frame", 4, 4, false, frameBytes / 2, 3, false, "holds 3 whole frames"},
-      {"more frames claimed than present", 1000, 998, false, 0, 998, false, "FrameCount says 1000"},
-      {"whole file with its trailer", 2, 2, true, 0, 2, true, ""},
-      {"unfinished recording: FrameCount 0", 0, 5, false, 0, 5, false, "FrameCount says 0"},
+      {"8-bit without trailer", 8, 4, 4, false, 0, 4, false, "no trailer"},
+      {"cut mid-trailer", 16, 4, 4, true, 3, 4, false, "cut short (29 of 32"},
+      {"cut mid-frame", 16, 4, 4, false, frameBytes16 / 2, 3, false, "holds 3 whole frames"},
+      {"more frames claimed than present", 16, 1000, 998, false, 0, 998, false, "FrameCount says 1000"},
+      {"whole file with its trailer", 16, 2, 2, true, 0, 2, true, ""},
+      {"unfinished recording: FrameCount 0", 16, 0, 5, false, 0, 5, false, "FrameCount says 0"},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
     SerSpec spec;
+    spec.depth = c.depth;
     spec.frameCount = c.frameCount;
     spec.framesWritten = c.framesWritten;
     spec.trailer = c.trailer;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -62,8 +64,12 @@ struct FitsFile {
 
 bool ReadHeader(const std::string& path, FitsImageHeader& header, std::string& error) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = "Cannot open " + path + ": " + (::stat(path.c_str(), &info) != 0 ? "no such file" : "not a regular file");
+  if (::stat(path.c_str(), &info) != 0) {
+    error = "Cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = "Cannot open " + path + ": not a regular file";
     return false;
   }
   const int64_t fileSize = info.st_size;
@@ -201,8 +207,9 @@ bool ReadHeader(const std::string& path, FitsImageHeader& header, std::string& e
   }
   int64_t end = 0;
   const std::string* endText = Find(cards, "DATE-END");
-  if (header.exposure < 0 && header.hasStart && endText != nullptr && FitsTime::ParseDateTime(*endText, end) &&
-      end >= header.start) {
+  // A cube's DATE-END closes its last frame, so it dates no single exposure.
+  if (header.exposure < 0 && header.hasStart && header.planes == 1 && endText != nullptr &&
+      FitsTime::ParseDateTime(*endText, end) && end >= header.start) {
     header.exposure = end - header.start;
   }
   const std::string* average = Find(cards, "DATE-AVG");
