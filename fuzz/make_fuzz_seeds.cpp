@@ -3,6 +3,8 @@
 //   OUT_DIR/adv             ADV files for the reader, recovery and rewrite fuzzers
 //   OUT_DIR/lag1_decode     grid prefix + Lagarith16 payload (raw, constant, coded)
 //   OUT_DIR/lag1_roundtrip  grid prefix + words
+//   OUT_DIR/ser             SER videos: each colour layout, byte order, with and without trailer
+//   OUT_DIR/fits            FITS images and cubes: BITPIX 8 and 16, row orders, times
 // Each seed is small and reaches one feature (a payload form, a layout kind,
 // a missing index, a hostile count) so that the fuzzers start from there.
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AdvFileBuilder.h"
@@ -283,6 +286,93 @@ bool WriteLag1Seeds(const fs::path& decodeDir, const fs::path& roundTripDir) {
   return ok;
 }
 
+void PutLittle(std::vector<uint8_t>& bytes, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A w x h SER video of `frames` frames: header, data, and the trailer of
+// start times when asked for.
+std::vector<uint8_t> Ser(int32_t colorId, int32_t bigEndian, int32_t w, int32_t h, int32_t depth, int32_t frames,
+                         bool trailer) {
+  const std::string id = "LUCAM-RECORDER";
+  std::vector<uint8_t> bytes(id.begin(), id.end());
+  for (int32_t field : {0, colorId, bigEndian, w, h, depth, frames}) PutLittle(bytes, static_cast<uint32_t>(field), 4);
+  bytes.resize(162, 0);
+  constexpr uint64_t kTicks = 639091210251200000ull;
+  PutLittle(bytes, kTicks, 8);
+  PutLittle(bytes, kTicks, 8);
+  const size_t data = size_t(w) * size_t(h) * (colorId >= 100 ? 3u : 1u) * (depth > 8 ? 2u : 1u) * size_t(frames);
+  for (size_t i = 0; i < data; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+  if (trailer)
+    for (int32_t f = 0; f < frames; ++f) PutLittle(bytes, kTicks + uint64_t(f) * 400000u, 8);
+  return bytes;
+}
+
+bool WriteSerSeeds(const fs::path& dir) {
+  bool ok = true;
+  ok &= WriteSeed(dir / "mono16.ser", Ser(0, 0, 8, 6, 16, 3, true));
+  ok &= WriteSeed(dir / "mono8-no-trailer.ser", Ser(0, 0, 8, 6, 8, 3, false));
+  ok &= WriteSeed(dir / "big-endian12.ser", Ser(0, 1, 5, 4, 12, 2, true));
+  ok &= WriteSeed(dir / "bayer.ser", Ser(8, 0, 6, 4, 16, 2, true));
+  ok &= WriteSeed(dir / "rgb8.ser", Ser(100, 0, 4, 3, 8, 2, true));
+  ok &= WriteSeed(dir / "bgr16.ser", Ser(101, 1, 4, 3, 16, 2, false));
+  std::vector<uint8_t> cut = Ser(0, 0, 8, 6, 16, 3, true);
+  cut.resize(cut.size() - 5);
+  ok &= WriteSeed(dir / "cut-trailer.ser", cut);
+  ok &= WriteSeed(dir / "unfinished.ser", Ser(0, 0, 8, 6, 16, 0, false));
+  return ok;
+}
+
+// A FITS file of 80-character cards and the data bytes, each padded to
+// 2880-byte blocks.
+std::vector<uint8_t> Fits(const std::vector<std::pair<std::string, std::string>>& cards, size_t dataBytes) {
+  std::string header;
+  for (const auto& [key, value] : cards) {
+    std::string card = key;
+    card.resize(8, ' ');
+    card += "= " + value;
+    card.resize(80, ' ');
+    header += card;
+  }
+  header += std::string("END").append(77, ' ');
+  header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+  std::vector<uint8_t> bytes(header.begin(), header.end());
+  for (size_t i = 0; i < dataBytes; ++i) bytes.push_back(static_cast<uint8_t>(i * 37 + 11));
+  bytes.resize(2880 + (dataBytes + 2879) / 2880 * 2880, 0);
+  return bytes;
+}
+
+bool WriteFitsSeeds(const fs::path& dir) {
+  using Cards = std::vector<std::pair<std::string, std::string>>;
+  const Cards u16 = {{"SIMPLE", "T"}, {"BITPIX", "16"}, {"NAXIS", "2"}, {"NAXIS1", "8"}, {"NAXIS2", "6"},
+                     {"BZERO", "32768"}, {"BSCALE", "1"}, {"ROWORDER", "'BOTTOM-UP'"},
+                     {"DATE-OBS", "'2026-03-14T21:37:05.120000'"}, {"DATE-END", "'2026-03-14T21:37:05.160000'"},
+                     {"DATE-AVG", "'2026-03-14T21:37:05.140000'"}, {"EXPTIME", "0.040000000"}};
+  const Cards u8 = {{"SIMPLE", "T"}, {"BITPIX", "8"}, {"NAXIS", "2"}, {"NAXIS1", "7"}, {"NAXIS2", "5"},
+                    {"ROWORDER", "'TOP-DOWN'"}, {"DATE-OBS", "'2026-03-14'"}, {"TIME-OBS", "'21:37:05.12'"}};
+  const Cards cube = {{"SIMPLE", "T"}, {"BITPIX", "16"}, {"NAXIS", "3"}, {"NAXIS1", "6"}, {"NAXIS2", "4"},
+                      {"NAXIS3", "5"}, {"BZERO", "32768"}, {"DATE-BEG", "'2026-03-14T21:37:05.12'"},
+                      {"EXPOSURE", "2.5E-3"}};
+  const Cards signedCube = {{"SIMPLE", "T"}, {"BITPIX", "16"}, {"NAXIS", "3"}, {"NAXIS1", "4"}, {"NAXIS2", "4"},
+                            {"NAXIS3", "3"}};
+  const Cards extension = {{"SIMPLE", "T"}, {"BITPIX", "8"}, {"NAXIS", "0"}, {"EXTEND", "T"}};
+  bool ok = true;
+  ok &= WriteSeed(dir / "u16.fits", Fits(u16, 8 * 6 * 2));
+  ok &= WriteSeed(dir / "u8-topdown.fits", Fits(u8, 7 * 5));
+  ok &= WriteSeed(dir / "cube.fits", Fits(cube, 6 * 4 * 5 * 2));
+  ok &= WriteSeed(dir / "signed-cube.fits", Fits(signedCube, 4 * 4 * 3 * 2));
+  // An empty primary array followed by an image extension.
+  std::vector<uint8_t> withExtension = Fits(extension, 0);
+  withExtension.resize(2880);
+  const std::vector<uint8_t> image =
+      Fits({{"XTENSION", "'IMAGE   '"}, {"BITPIX", "16"}, {"NAXIS", "2"}, {"NAXIS1", "4"}, {"NAXIS2", "3"},
+            {"PCOUNT", "0"}, {"GCOUNT", "1"}, {"BZERO", "32768"}},
+           4 * 3 * 2);
+  withExtension.insert(withExtension.end(), image.begin(), image.end());
+  ok &= WriteSeed(dir / "extension.fits", withExtension);
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,9 +384,12 @@ int main(int argc, char** argv) {
   const fs::path adv = out / "adv";
   const fs::path decode = out / "lag1_decode";
   const fs::path roundTrip = out / "lag1_roundtrip";
+  const fs::path ser = out / "ser";
+  const fs::path fits = out / "fits";
   std::error_code error;
-  for (const fs::path& dir : {adv, decode, roundTrip}) fs::create_directories(dir, error);
-  if (error || !WriteAdvSeeds(adv) || !WriteLag1Seeds(decode, roundTrip)) {
+  for (const fs::path& dir : {adv, decode, roundTrip, ser, fits}) fs::create_directories(dir, error);
+  if (error || !WriteAdvSeeds(adv) || !WriteLag1Seeds(decode, roundTrip) || !WriteSerSeeds(ser) ||
+      !WriteFitsSeeds(fits)) {
     std::fprintf(stderr, "make_fuzz_seeds: cannot write the seeds to %s\n", out.c_str());
     return 1;
   }

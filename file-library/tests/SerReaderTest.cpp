@@ -1,0 +1,445 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AdvExportStrategySer.h"
+#include "ExportTestSupport.h"
+#include "SerReader.h"
+#include "ShellCommand.h"
+#include "TempDir.h"
+
+namespace {
+
+using libtavrinfile::SerReader;
+using tavrintest::ShellCommand;
+using tavrintest::TempDir;
+
+constexpr uint64_t kTicksAt2010 = 633979008000000000ull;
+
+// A SER file built field by field, so that each case states only what it
+// changes.
+struct SerSpec {
+  std::string fileId = "LUCAM-RECORDER";
+  int32_t colorId = 0;
+  int32_t byteOrder = 0;
+  int32_t width = 3;
+  int32_t height = 2;
+  int32_t depth = 16;
+  int32_t frameCount = 2;     // written in the header
+  int32_t framesWritten = 2;  // frames of data actually present
+  bool trailer = true;
+  int64_t cutBytes = 0;  // bytes removed from the end
+  std::vector<uint64_t> ticks;  // per frame; default 1 s apart from 2026
+};
+
+int Planes(const SerSpec& spec) { return spec.colorId >= 100 ? 3 : 1; }
+int SampleBytes(const SerSpec& spec) { return spec.depth <= 8 ? 1 : 2; }
+
+// Sample s of frame f: distinct in every position, above 4095 for 16-bit
+// data so that a 12-bit declaration must not clip it.
+uint32_t Sample(const SerSpec& spec, int frame, int s) {
+  const uint32_t value = static_cast<uint32_t>(frame * 97 + s * 13 + 5);
+  return SampleBytes(spec) == 1 ? value % 256 : (value * 2311u + 4100u) % 65536;
+}
+
+uint64_t TicksOf(const SerSpec& spec, int frame) {
+  if (static_cast<size_t>(frame) < spec.ticks.size()) return spec.ticks[static_cast<size_t>(frame)];
+  return kTicksAt2010 + 5'112'202'251'200'000ull + static_cast<uint64_t>(frame) * 400'000ull;
+}
+
+void PutLittle(std::vector<uint8_t>& bytes, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> SerBytes(const SerSpec& spec) {
+  std::vector<uint8_t> bytes(spec.fileId.begin(), spec.fileId.end());
+  bytes.resize(14, 0);
+  for (int32_t field : {0, spec.colorId, spec.byteOrder, spec.width, spec.height, spec.depth, spec.frameCount})
+    PutLittle(bytes, static_cast<uint32_t>(field), 4);
+  for (const char* text : {"Observer A", "Camera B", "Scope C"}) {
+    std::string field(text);
+    field.resize(40, '\0');
+    bytes.insert(bytes.end(), field.begin(), field.end());
+  }
+  PutLittle(bytes, TicksOf(spec, 0), 8);
+  PutLittle(bytes, TicksOf(spec, 0), 8);
+  const int samples = spec.width * spec.height * Planes(spec);
+  for (int f = 0; f < spec.framesWritten; ++f) {
+    for (int s = 0; s < samples; ++s) {
+      const uint32_t value = Sample(spec, f, s);
+      if (SampleBytes(spec) == 1) {
+        bytes.push_back(static_cast<uint8_t>(value));
+      } else if (spec.byteOrder == 1) {
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+        bytes.push_back(static_cast<uint8_t>(value));
+      } else {
+        PutLittle(bytes, value, 2);
+      }
+    }
+  }
+  if (spec.trailer)
+    for (int f = 0; f < spec.frameCount; ++f) PutLittle(bytes, TicksOf(spec, f), 8);
+  bytes.resize(bytes.size() - static_cast<size_t>(spec.cutBytes));
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The display value of pixel p of frame f as the file's layout defines it.
+uint16_t Expected(const SerSpec& spec, int frame, int p) {
+  if (Planes(spec) == 1) return static_cast<uint16_t>(Sample(spec, frame, p));
+  uint32_t r = Sample(spec, frame, 3 * p), g = Sample(spec, frame, 3 * p + 1), b = Sample(spec, frame, 3 * p + 2);
+  if (spec.colorId == 101) std::swap(r, b);
+  return static_cast<uint16_t>((2126 * r + 7152 * g + 722 * b + 5000) / 10000);
+}
+
+bool HasNote(const SerReader& reader, const std::string& part) {
+  for (const std::string& note : reader.Notes())
+    if (note.find(part) != std::string::npos) return true;
+  return false;
+}
+
+class SerReaderTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<SerReader> OpenSpec(const SerSpec& spec) {
+    WriteBytes(path_, SerBytes(spec));
+    return SerReader::Open(path_, error_);
+  }
+  TempDir dir_;
+  std::string path_ = dir_.File("video.ser");
+  std::string error_;
+};
+
+struct LayoutCase {
+  const char* name;
+  int32_t colorId;
+  int32_t byteOrder;
+  int32_t depth;
+  uint32_t bitDepth;
+  const char* note;  // a note the layout must bring, or ""
+};
+
+TEST_F(SerReaderTest, EveryLayoutGivesItsExactValuesTopRowFirst) {
+  const LayoutCase cases[] = {
+      {"mono 8-bit", 0, 0, 8, 8, ""},
+      {"mono 16-bit little-endian", 0, 0, 16, 16, ""},
+      {"mono 16-bit big-endian", 0, 1, 16, 16, ""},
+      {"12 bits declared, 16-bit values kept", 0, 0, 12, 16, ""},
+      {"Bayer RGGB raw", 8, 0, 16, 16, "not debayered"},
+      {"Bayer MYYC 8-bit raw", 19, 0, 8, 8, "not debayered"},
+      {"RGB 8-bit luminance", 100, 0, 8, 8, "Rec. 709"},
+      {"BGR 16-bit big-endian luminance", 101, 1, 16, 16, "Rec. 709"},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerSpec spec;
+    spec.colorId = c.colorId;
+    spec.byteOrder = c.byteOrder;
+    spec.depth = c.depth;
+    auto reader = OpenSpec(spec);
+    ASSERT_NE(reader, nullptr) << error_;
+    EXPECT_EQ(reader->Width(), 3u);
+    EXPECT_EQ(reader->Height(), 2u);
+    EXPECT_EQ(reader->BitDepth(), c.bitDepth);
+    ASSERT_EQ(reader->FrameCount(), 2u);
+    if (*c.note != '\0') {
+      EXPECT_TRUE(HasNote(*reader, c.note));
+    }
+    for (int f = 0; f < 2; ++f) {
+      AdvFrame frame;
+      ASSERT_TRUE(reader->ReadFrame(static_cast<uint32_t>(f), frame, error_)) << error_;
+      EXPECT_EQ(frame.frameIndex, f);
+      ASSERT_EQ(frame.pixels.size(), 6u);
+      for (int p = 0; p < 6; ++p) EXPECT_EQ(frame.pixels[static_cast<size_t>(p)], Expected(spec, f, p)) << p;
+    }
+  }
+}
+
+TEST_F(SerReaderTest, TrailerGivesStartTimesAndNothingIsInvented) {
+  SerSpec spec;
+  spec.frameCount = spec.framesWritten = 3;
+  spec.ticks = {kTicksAt2010 + 10'000'000, kTicksAt2010 + 10'400'000, 0};  // the last one left 0 by a camera
+  auto reader = OpenSpec(spec);
+  ASSERT_NE(reader, nullptr) << error_;
+  ASSERT_TRUE(reader->HasFrameTimes());
+  const int64_t expected[] = {1'000'000'000, 1'040'000'000, 0};
+  for (uint32_t f = 0; f < 3; ++f) {
+    AdvFrame frame;
+    ASSERT_TRUE(reader->ReadFrame(f, frame, error_)) << error_;
+    EXPECT_EQ(frame.startTimestamp, expected[f]);
+    EXPECT_EQ(frame.midTimestamp, 0);
+    EXPECT_EQ(frame.exposure, 0u);
+  }
+  EXPECT_TRUE(HasNote(*reader, "stores no exposure"));
+  AdvFrame frame;
+  EXPECT_FALSE(reader->ReadFrame(3, frame, error_));
+  EXPECT_NE(error_.find("out of range"), std::string::npos) << error_;
+}
+
+struct ShapeCase {
+  const char* name;
+  int32_t depth;
+  int32_t frameCount;
+  int32_t framesWritten;
+  bool trailer;
+  int64_t cutBytes;
+  uint32_t frames;  // frames the reader opens
+  bool times;
+  const char* note;
+};
+
+TEST_F(SerReaderTest, FrameCountAgainstTheDataAndTheTrailer) {
+  const int64_t frameBytes16 = 3 * 2 * 2;
+  const ShapeCase cases[] = {
+      {"8-bit without trailer", 8, 4, 4, false, 0, 4, false, "no trailer"},
+      {"cut mid-trailer", 16, 4, 4, true, 3, 4, false, "cut short (29 of 32"},
+      {"cut mid-frame", 16, 4, 4, false, frameBytes16 / 2, 3, false, "holds 3 whole frames"},
+      {"more frames claimed than present", 16, 1000, 998, false, 0, 998, false, "FrameCount says 1000"},
+      {"whole file with its trailer", 16, 2, 2, true, 0, 2, true, ""},
+      {"unfinished recording: FrameCount 0", 16, 0, 5, false, 0, 5, false, "FrameCount says 0"},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SerSpec spec;
+    spec.depth = c.depth;
+    spec.frameCount = c.frameCount;
+    spec.framesWritten = c.framesWritten;
+    spec.trailer = c.trailer;
+    spec.cutBytes = c.cutBytes;
+    auto reader = OpenSpec(spec);
+    ASSERT_NE(reader, nullptr) << error_;
+    EXPECT_EQ(reader->FrameCount(), c.frames);
+    EXPECT_EQ(reader->HasFrameTimes(), c.times);
+    if (*c.note != '\0') {
+      EXPECT_TRUE(HasNote(*reader, c.note)) << reader->Notes().front();
+    }
+    AdvFrame frame;
+    ASSERT_TRUE(reader->ReadFrame(c.frames - 1, frame, error_)) << error_;
+    for (int p = 0; p < 6; ++p)
+      EXPECT_EQ(frame.pixels[static_cast<size_t>(p)], Expected(spec, static_cast<int>(c.frames) - 1, p));
+    EXPECT_EQ(frame.startTimestamp, c.times ? 511'220'225'120'000'000 + int64_t{c.frames - 1} * 40'000'000 : 0);
+  }
+}
+
+TEST_F(SerReaderTest, MoreFramesThanFrameCountTakeTheTrailerAfterTheCountedFrames) {
+  // A writer that counted 2 frames, wrote their times, then had a third
+  // frame's data appended: the trailer lies after frame 2, and the extra
+  // bytes are named.
+  SerSpec spec;
+  spec.frameCount = 2;
+  spec.framesWritten = 2;
+  std::vector<uint8_t> bytes = SerBytes(spec);
+  bytes.insert(bytes.end(), 12, 0xAB);
+  WriteBytes(path_, bytes);
+  auto reader = SerReader::Open(path_, error_);
+  ASSERT_NE(reader, nullptr) << error_;
+  EXPECT_EQ(reader->FrameCount(), 2u);
+  ASSERT_TRUE(reader->HasFrameTimes());
+  EXPECT_TRUE(HasNote(*reader, "12 bytes after"));
+  AdvFrame frame;
+  ASSERT_TRUE(reader->ReadFrame(1, frame, error_)) << error_;
+  EXPECT_EQ(frame.startTimestamp, 511'220'225'160'000'000);
+}
+
+struct HostileCase {
+  const char* name;
+  SerSpec spec;
+  const char* words;  // in the refusal, or null when the file opens bounded
+  uint32_t frames;
+};
+
+TEST_F(SerReaderTest, HostileHeadersAreRefusedOrBoundedBeforeAllocating) {
+  auto spec = [](auto change) {
+    SerSpec s;
+    change(s);
+    return s;
+  };
+  const HostileCase cases[] = {
+      {"100000 x 100000", spec([](SerSpec& s) { s.width = s.height = 100000; s.framesWritten = 0; }),
+       "100000 x 100000", 0},
+      {"product past the pixel limit", spec([](SerSpec& s) { s.width = s.height = 65535; s.framesWritten = 0; }),
+       "65535 x 65535", 0},
+      {"negative width", spec([](SerSpec& s) { s.width = -3; s.framesWritten = 0; }), "-3 x 2", 0},
+      {"2^31 frames claimed", spec([](SerSpec& s) { s.frameCount = INT32_MIN; s.trailer = false; }), nullptr, 2},
+      {"unknown ColorID", spec([](SerSpec& s) { s.colorId = 7; }), "ColorID 7", 0},
+      {"byte order field 2", spec([](SerSpec& s) { s.byteOrder = 2; }), "LittleEndian field 2", 0},
+      {"depth 0", spec([](SerSpec& s) { s.depth = 0; }), "PixelDepthPerPlane 0", 0},
+      {"depth 32", spec([](SerSpec& s) { s.depth = 32; }), "PixelDepthPerPlane 32", 0},
+      {"another file id", spec([](SerSpec& s) { s.fileId = "NOT-A-SER-FILE"; }), "LUCAM-RECORDER", 0},
+      {"header only", spec([](SerSpec& s) { s.framesWritten = 0; s.trailer = false; }), "no whole frame", 0},
+      {"cut inside the header", spec([](SerSpec& s) { s.framesWritten = 0; s.trailer = false; s.cutBytes = 100; }),
+       "less than the 178-byte header", 0},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    error_.clear();
+    auto reader = OpenSpec(c.spec);
+    if (c.words == nullptr) {
+      ASSERT_NE(reader, nullptr) << error_;
+      EXPECT_EQ(reader->FrameCount(), c.frames);
+    } else {
+      EXPECT_EQ(reader, nullptr);
+      EXPECT_NE(error_.find(c.words), std::string::npos) << error_;
+    }
+  }
+  EXPECT_EQ(SerReader::Open(dir_.File("missing.ser"), error_), nullptr);
+  EXPECT_NE(error_.find("No such file"), std::string::npos) << error_;
+  EXPECT_EQ(SerReader::Open(dir_.Path().string(), error_), nullptr);
+  EXPECT_NE(error_.find("not a regular file"), std::string::npos) << error_;
+}
+
+TEST_F(SerReaderTest, HeaderFieldsInFileOrder) {
+  auto reader = OpenSpec(SerSpec{});
+  ASSERT_NE(reader, nullptr) << error_;
+  const auto& header = reader->HeaderEntries();
+  ASSERT_EQ(header.size(), 13u);
+  EXPECT_EQ(header[2].second, "0 (MONO)");
+  EXPECT_EQ(header[8], (std::pair<std::string, std::string>("Observer", "Observer A")));
+  EXPECT_EQ(header[10].second, "Scope C");
+  EXPECT_EQ(header[12].first, "DateTime_UTC");
+  EXPECT_EQ(header[12].second, "639091210251200000 (2026-03-14T21:37:05.1200000 UTC)");
+}
+
+TEST_F(SerReaderTest, FilePastFourGiBReadsItsLastFrame) {
+  // Sparse: only the header, the last frame and the trailer hold data.
+  constexpr int32_t kSide = 1024;
+  constexpr int64_t kFrameBytes = int64_t{kSide} * kSide * 2;
+  constexpr int32_t kFrames = 2100;  // 4.4 GB
+  SerSpec spec;
+  spec.width = spec.height = kSide;
+  spec.frameCount = kFrames;
+  spec.framesWritten = 0;
+  spec.trailer = false;
+  std::vector<uint8_t> header = SerBytes(spec);
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const int64_t lastOffset = 178 + (kFrames - 1) * kFrameBytes;
+  std::vector<uint16_t> last(size_t{kSide} * kSide);
+  for (size_t i = 0; i < last.size(); ++i) last[i] = static_cast<uint16_t>(i * 7 + 1);
+  std::vector<uint8_t> trailer;
+  for (int f = 0; f < kFrames; ++f) PutLittle(trailer, TicksOf(spec, f), 8);
+  bool written = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+                 ::pwrite(fd, last.data(), kFrameBytes, lastOffset) == kFrameBytes &&
+                 ::pwrite(fd, trailer.data(), trailer.size(), lastOffset + kFrameBytes) ==
+                     static_cast<ssize_t>(trailer.size());
+  ::close(fd);
+  ASSERT_TRUE(written);
+  auto reader = SerReader::Open(path_, error_);
+  ASSERT_NE(reader, nullptr) << error_;
+  ASSERT_EQ(reader->FrameCount(), static_cast<uint32_t>(kFrames));
+  ASSERT_TRUE(reader->HasFrameTimes());
+  AdvFrame frame;
+  ASSERT_TRUE(reader->ReadFrame(kFrames - 1, frame, error_)) << error_;
+  EXPECT_EQ(frame.pixels, last);
+  EXPECT_EQ(frame.startTimestamp, 511'220'225'120'000'000 + int64_t{kFrames - 1} * 40'000'000);
+}
+
+TEST_F(SerReaderTest, ReopenedReadersReadOnSeveralThreads) {
+  SerSpec spec;
+  spec.frameCount = spec.framesWritten = 40;
+  auto reader = OpenSpec(spec);
+  ASSERT_NE(reader, nullptr) << error_;
+  std::vector<std::unique_ptr<SerReader>> readers;
+  for (int i = 0; i < 3; ++i) {
+    readers.push_back(reader->Reopen(error_));
+    ASSERT_NE(readers.back(), nullptr) << error_;
+    EXPECT_EQ(readers.back()->HeaderEntries(), reader->HeaderEntries());
+  }
+  std::vector<int> mismatches(readers.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < readers.size(); ++t) {
+    threads.emplace_back([&, t] {
+      std::string error;
+      for (int round = 0; round < 20; ++round) {
+        for (uint32_t f = 0; f < 40; ++f) {
+          AdvFrame frame;
+          if (!readers[t]->ReadFrame(f, frame, error)) ++mismatches[t];
+          for (int p = 0; p < 6; ++p)
+            if (frame.pixels[static_cast<size_t>(p)] != Expected(spec, static_cast<int>(f), p)) ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int count : mismatches) EXPECT_EQ(count, 0);
+}
+
+TEST(SerReaderRoundTrip, OurSerWriterGivesBackTheAdvFramesAndTimes) {
+  TempDir dir;
+  exporttest::Source source;
+  ASSERT_TRUE(source.Open(exporttest::RecordingSpec(5, 3, 4), dir.File("source.adv")));
+  libtavrinfile::AdvExportStrategySer strategy;
+  strategy.SetIdentityPixelMapping();
+  const std::string target = dir.File("out.ser");
+  ASSERT_EQ(exporttest::ExportRange(strategy, source, target, 1, 4),  // numbered from 1
+            libtavrinfile::AdvExportStrategy::kRangeComplete)
+      << strategy.LastErrorText();
+  std::string error;
+  auto reader = SerReader::Open(target, error);
+  ASSERT_NE(reader, nullptr) << error;
+  ASSERT_EQ(reader->FrameCount(), 4u);
+  ASSERT_TRUE(reader->HasFrameTimes());
+  EXPECT_EQ(reader->BitDepth(), 16u);
+  for (uint32_t f = 0; f < 4; ++f) {
+    AdvFrame frame;
+    ASSERT_TRUE(reader->ReadFrame(f, frame, error)) << error;
+    EXPECT_EQ(frame.pixels, exporttest::FramePixels(5, 3, static_cast<int>(f)));
+    EXPECT_EQ(frame.startTimestamp, exporttest::kFirstStart + f * exporttest::kInterval);
+  }
+}
+
+// Siril converts a FITS series (written by astropy) into a SER: its frames,
+// flipped to top row first, and the DATE-OBS times in the trailer.
+TEST(SerReaderOtherPrograms, SirilConvertedFitsSeries) {
+  if (!ShellCommand::Available("siril-cli")) GTEST_SKIP() << "siril-cli is not installed";
+  TempDir dir;
+  const std::string folder = dir.Path().string();
+  const std::string script =
+      "import numpy as np\nfrom astropy.io import fits\n"
+      "for k in range(3):\n"
+      "    a = (np.arange(24, dtype=np.uint32).reshape(4, 6) * 2711 + k * 7 + 1).astype(np.uint16)\n"
+      "    h = fits.PrimaryHDU(a)\n"
+      "    h.header['DATE-OBS'] = '2026-03-14T21:37:05.%03d' % (k * 40)\n"
+      "    h.header['EXPTIME'] = 0.04\n"
+      "    h.writeto('" + folder + "/img_%05d.fit' % (k + 1))\n";
+  std::ofstream(dir.File("make.py")) << script;
+  auto made = ShellCommand::Run(std::string(exporttest::kSystemPython) + " " + ShellCommand::Quoted(dir.File("make.py")));
+  ASSERT_EQ(made.status, 0) << made.text;
+  std::ofstream(dir.File("convert.ssf")) << "requires 1.0.0\nconvert img -ser -out=" << folder << "/out\n";
+  auto converted = ShellCommand::Run("siril-cli -d " + ShellCommand::Quoted(folder) + " -s " +
+                                     ShellCommand::Quoted(dir.File("convert.ssf")) + " </dev/null");
+  ASSERT_EQ(converted.status, 0) << converted.text;
+  std::string error;
+  auto reader = SerReader::Open(dir.File("out/img.ser"), error);
+  ASSERT_NE(reader, nullptr) << error << "\n" << converted.text;
+  ASSERT_EQ(reader->FrameCount(), 3u);
+  ASSERT_EQ(reader->Width(), 6u);
+  ASSERT_EQ(reader->Height(), 4u);
+  ASSERT_TRUE(reader->HasFrameTimes());
+  for (uint32_t k = 0; k < 3; ++k) {
+    AdvFrame frame;
+    ASSERT_TRUE(reader->ReadFrame(k, frame, error)) << error;
+    for (uint32_t y = 0; y < 4; ++y) {
+      for (uint32_t x = 0; x < 6; ++x) {
+        // FITS row 0 is the bottom row of the picture.
+        const uint32_t stored = (3 - y) * 6 + x;
+        EXPECT_EQ(frame.pixels[y * 6 + x], static_cast<uint16_t>(stored * 2711 + k * 7 + 1)) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(frame.startTimestamp, 511'220'225'000'000'000 + int64_t{k} * 40'000'000);
+  }
+}
+
+}  // namespace
