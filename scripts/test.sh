@@ -4,8 +4,10 @@
 #               UndefinedBehaviorSanitizer in its own folder (build-asan/, or
 #               $TAVRIN_SANITIZE_BUILD_DIR); the first report fails the run.
 #   --tsan      the tests of the code that runs threads (the frame pipeline,
-#               the export through it, the tool's export) built with
-#               ThreadSanitizer in build-tsan/ (or $TAVRIN_TSAN_BUILD_DIR);
+#               the exports and the light-curve measurement through it, the
+#               SER and FITS readers on several threads, the tool's export and
+#               photometry) built with ThreadSanitizer in build-tsan/ (or
+#               $TAVRIN_TSAN_BUILD_DIR);
 #               any data race report fails the run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -35,8 +37,8 @@ if [ "$TSAN" -eq 1 ]; then
   # The tool run by the CLI tests inherits these settings: a report ends it
   # with status 66, which fails the test that ran it.
   export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
-  "$BUILD_DIR/file-library/tavrinfile_tests" --gtest_filter='FramePipeline*:AdvExportStrategy*:*Export*'
-  "$BUILD_DIR/cli/tavrin_cli_tests" --gtest_filter='ExportCommand*'
+  "$BUILD_DIR/file-library/tavrinfile_tests" --gtest_filter='FramePipeline*:AdvExportStrategy*:*Export*:SerReader*:FitsReader*'
+  "$BUILD_DIR/cli/tavrin_cli_tests" --gtest_filter='ExportCommand*:PhotometryCommand*'
   exit 0
 fi
 

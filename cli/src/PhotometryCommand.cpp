@@ -23,6 +23,7 @@
 #include "WholeNumberCheck.h"
 
 using libtavrinfile::LightCurveMeasurement;
+using libtavrinfile::LightCurveWriter;
 using libtavrinfile::Photometry;
 using libtavrinfile::PhotometrySettings;
 using libtavrinfile::StarPosition;

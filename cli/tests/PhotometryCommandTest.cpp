@@ -30,6 +30,7 @@
 using tavrintest::ReadFileText;
 using tavrintest::TempDir;
 using libtavrinfile::AdvFileBuilder;
+using libtavrinfile::LightCurveWriter;
 using libtavrinfile::AdvFileSpec;
 using libtavrinfile::AdvFrameSpec;
 using nlohmann::ordered_json;

@@ -38,6 +38,7 @@
 #include "ShiftClickNote.h"
 
 using libtavrinfile::LightCurveMeasurement;
+using libtavrinfile::LightCurveWriter;
 using libtavrinfile::LightCurvePoint;
 using libtavrinfile::Photometry;
 using libtavrinfile::PhotometrySettings;

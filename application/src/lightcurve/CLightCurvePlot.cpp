@@ -230,7 +230,7 @@ void CLightCurvePlot::DrawLegend(QPainter& painter, const QRectF& area) const {
     painter.drawLine(QPointF(x, y), QPointF(x + 16, y));
     x += 20;
     painter.setPen(kText);
-    const QString name = QString::fromStdString(LightCurveWriter::StarName(s));
+    const QString name = QString::fromStdString(libtavrinfile::LightCurveWriter::StarName(s));
     painter.drawText(QPointF(x, 4 + metrics.ascent()), name);
     x += metrics.horizontalAdvance(name) + 14;
   }

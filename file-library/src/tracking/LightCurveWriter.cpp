@@ -6,6 +6,8 @@
 
 using libtavrinbase::UtcTime;
 
+namespace libtavrinfile {
+
 LightCurveWriter::LightCurveWriter(std::FILE* file, int32_t starCount)
     : file_(file), starCount_(std::clamp(starCount, int32_t{0}, kSignalColumns)) {}
 
@@ -85,3 +87,5 @@ bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
   std::fprintf(file_, ",%s\n", IsoUtc(midTimestamp).c_str());
   return std::ferror(file_) == 0;
 }
+
+}  // namespace libtavrinfile

@@ -7,6 +7,8 @@
 
 #include "Photometry.h"
 
+namespace libtavrinfile {
+
 // Writes a light curve as the CSV that occultation timing programs read in
 // their R-OTE/PyOTE form: comment lines starting with '#', then the header
 // `FrameNum,timeInfo,signal-target,signal-ref1,signal-ref2,signal-ref3`,
@@ -17,7 +19,7 @@
 class LightCurveWriter {
  public:
   // Signal columns in every file: the target and three references.
-  static constexpr int32_t kSignalColumns = libtavrinfile::Photometry::kMaxStars;
+  static constexpr int32_t kSignalColumns = Photometry::kMaxStars;
 
   // `starCount` stars are measured (taken within 0..kSignalColumns);
   // `comments` are written after the first line, each behind "# ".
@@ -47,3 +49,5 @@ class LightCurveWriter {
   std::FILE* file_;  // not owned
   int32_t starCount_;
 };
+
+}  // namespace libtavrinfile
