@@ -46,8 +46,10 @@ class TrackerService;
 // display transform with the frame markers blended in, and draws the star
 // tracker's box over the picture.
 //
-// Its rendering (Preprocess) is also what the AVI and MP4 exports use, so an
-// exported picture equals the one on the screen.
+// An AVI or MP4 export renders with a copy of the view's levels, overflow
+// switch and markers taken when it starts (TakeExportRendering): the exported
+// picture equals the one on the screen at Start, and nothing the user does
+// in the player afterwards reaches the export.
 class COrbicastView : public QWidget,
                       public IDocumentView,
                       public IPlayerControlsControlCallback,
