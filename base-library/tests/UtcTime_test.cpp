@@ -132,7 +132,10 @@ TEST(UtcTimeTest, EveryDayOfTheRangeIsPythonsDate) {
   std::string expected;
   int64_t day = kFirstDay;
   for (; std::getline(stream, expected); ++day) {
-    const std::string ours = UtcTime(day * kNanosecondsPerDay + kNanosecondsPerDay / 2).Iso(0, Fraction::kTruncated);
+    // Noon as (2 day + 1) half days: the first day's midnight lies before the
+    // least timestamp, so day * kNanosecondsPerDay would overflow.
+    const int64_t noon = (2 * day + 1) * (kNanosecondsPerDay / 2);
+    const std::string ours = UtcTime(noon).Iso(0, Fraction::kTruncated);
     if (ours.substr(0, 10) != expected) {
       FAIL() << "day " << day << ": " << ours << ", Python " << expected;
     }

@@ -72,7 +72,9 @@ std::vector<uint8_t> SerBytes(const SerSpec& spec) {
   }
   PutLittle(bytes, TicksOf(spec, 0), 8);
   PutLittle(bytes, TicksOf(spec, 0), 8);
-  const int samples = spec.width * spec.height * Planes(spec);
+  // Wide: hostile headers claim sizes whose product no int holds (their
+  // files carry no frame data).
+  const int64_t samples = int64_t{spec.width} * spec.height * Planes(spec);
   for (int f = 0; f < spec.framesWritten; ++f) {
     for (int s = 0; s < samples; ++s) {
       const uint32_t value = Sample(spec, f, s);
