@@ -20,7 +20,9 @@ std::string LowerCase(const char* text) {
 }
 
 // The readers give 0 for a time they do not know.
-ordered_json Timestamp(bool known, int64_t timestamp) { return known && timestamp != 0 ? ordered_json(timestamp) : ordered_json(); }
+ordered_json Timestamp(bool known, int64_t timestamp) {
+  return known && timestamp != 0 ? ordered_json(timestamp) : ordered_json();
+}
 ordered_json Utc(bool known, int64_t timestamp) {
   return known && timestamp != 0 ? AdvJson::UtcTime(timestamp) : ordered_json();
 }
