@@ -136,7 +136,8 @@ TEST_P(SamePictureTest, FramePrintsTheAdvDigestAndTimes) {
   const StoredPicture& c = GetParam();
   TempDir folder;
   const std::string path = c.make(folder);
-  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  if (path.empty()) GTEST_SKIP() << "the program that writes this file is not installed";
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const ToolRunner::Output run = Tool(folder, {"frame", path, "1"});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const ordered_json doc = run.Json();
@@ -241,6 +242,26 @@ INSTANTIATE_TEST_SUITE_P(
                         return f.File("night00001.fit");
                       },
                       Picture(), true, true},
+        // Siril (convert, from an astropy series) writes the SER the way
+        // observers' own tools do.
+        StoredPicture{"SerFromSiril",
+                      [](const TempDir& f) -> std::string {
+                        if (!ShellCommand::Available("siril-cli")) return {};
+                        Astropy(f, "for n, (img, t) in enumerate([(other, '05.120'), (picture, '05.160')]):\n"
+                                   "    h = fits.PrimaryHDU(img[::-1])\n"
+                                   "    h.header['DATE-OBS'] = '2026-03-14T21:37:' + t\n"
+                                   "    h.header['EXPTIME'] = 0.04\n"
+                                   "    h.writeto('night_%05d.fit' % (n + 1))\n");
+                        const std::string folder = f.Path().string();
+                        std::ofstream(f.File("convert.ssf")) << "requires 1.0.0\nconvert night -ser -out=" << folder
+                                                             << "/out\n";
+                        const ShellCommand::Output converted =
+                            ShellCommand::Run("siril-cli -d " + ShellCommand::Quoted(folder) + " -s " +
+                                              ShellCommand::Quoted(f.File("convert.ssf")) + " </dev/null");
+                        EXPECT_EQ(converted.status, 0) << converted.text;
+                        return f.File("out/night.ser");
+                      },
+                      Picture(), true, false},
         StoredPicture{"FitsTopDown", [](const TempDir& f) {
                         Astropy(f, "h = fits.PrimaryHDU(np.stack([other, picture]))\n"
                                    "h.header['ROWORDER'] = 'TOP-DOWN'\nh.writeto('topdown.fits')\n");
