@@ -130,6 +130,13 @@ int FrameCommand::RunSerOrFits(std::ostream& out, std::ostream& err) const {
     err << "tavrin: " << error << "\n";
     return 1;
   }
+  // A series is many files: the image must replace none of them.
+  for (const std::string& file : recording->Files()) {
+    if (!pgmPath_.empty() && FileAccess::SameFile(file, pgmPath_)) {
+      err << "tavrin: " << pgmPath_ << " is a file of the recording itself; choose another --pgm file\n";
+      return 1;
+    }
+  }
   AdvFrame frame;
   AdvResult result;
   const uint32_t count = recording->FrameCount();

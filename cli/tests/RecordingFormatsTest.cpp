@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AdvResult.h"
+#include "FileContents.h"
 #include "JsonKeys.h"
 #include "SerReader.h"
 #include "ShellCommand.h"
@@ -387,6 +388,14 @@ TEST(RecordingFormatsDamage, UnreadableFramesAreRejectedLikeAdvFrames) {
   EXPECT_EQ(doc["result"]["code"], AdvResult::kInvalidFrameData);
   EXPECT_NE(odd.err.find("frame 1 of " + folder.File("run00001.fit") + " rejected: "), std::string::npos) << odd.err;
   EXPECT_NE(odd.err.find("run00002.fit"), std::string::npos) << odd.err;
+
+  // --pgm may not replace any file of a series, not only the one named.
+  const std::string second = folder.File("run00002.fit");
+  const std::string before = tavrintest::ReadFileText(second);
+  const ToolRunner::Output replacing = Tool(folder, {"frame", folder.File("run00001.fit"), "0", "--pgm", second});
+  EXPECT_EQ(replacing.exitStatus, 1);
+  EXPECT_NE(replacing.err.find("is a file of the recording itself"), std::string::npos) << replacing.err;
+  EXPECT_EQ(tavrintest::ReadFileText(second), before);
 
   for (const char* index : {"-1", "2"}) {
     const ToolRunner::Output outside = Tool(folder, {"frame", folder.File("run00001.fit"), index});

@@ -83,6 +83,10 @@ TEST_F(RecordingOpenerTest, EveryFormatGivesTheSameFramesAndTimesAlsoWhenReopene
     ASSERT_EQ(recording->FrameCount(), kFrames);
     EXPECT_TRUE(recording->HasFrameTimes());
     EXPECT_FALSE(recording->Header().empty());
+    // A FITS series is read from one file per frame.
+    const std::vector<std::string> files = recording->Files();
+    ASSERT_EQ(files.size(), std::string(stored.format) == "FITS" ? kFrames : 1u);
+    EXPECT_EQ(files.back(), std::string(stored.format) == "FITS" ? dir_.File("out-00004.fit") : recording->Path());
 
     // The reopened reader works on its own thread, in the other direction,
     // while this one reads forwards.

@@ -22,6 +22,7 @@ class AdvRecording : public IRecording {
 
   const char* FormatName() const override { return "ADV"; }
   const std::string& Path() const override { return access_->readPath(); }
+  std::vector<std::string> Files() const override { return {Path()}; }
   uint32_t Width() const override { return file_->width(); }
   uint32_t Height() const override { return file_->height(); }
   uint32_t BitDepth() const override { return file_->bitsPerPixel; }

@@ -18,6 +18,7 @@ class FitsRecording : public IRecording {
 
   const char* FormatName() const override { return "FITS"; }
   const std::string& Path() const override { return path_; }
+  std::vector<std::string> Files() const override { return reader_->Files(); }
   uint32_t Width() const override { return reader_->Width(); }
   uint32_t Height() const override { return reader_->Height(); }
   uint32_t BitDepth() const override { return reader_->BitDepth(); }

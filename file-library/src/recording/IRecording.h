@@ -25,6 +25,9 @@ class IRecording {
   // "ADV", "SER" or "FITS".
   virtual const char* FormatName() const = 0;
   virtual const std::string& Path() const = 0;
+  // Every file the frames are read from: Path alone, or a FITS series' files
+  // in frame order. Whatever writes a file must not replace one of them.
+  virtual std::vector<std::string> Files() const = 0;
   virtual uint32_t Width() const = 0;
   virtual uint32_t Height() const = 0;
   // Bits of a stored sample.

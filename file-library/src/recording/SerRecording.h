@@ -16,6 +16,7 @@ class SerRecording : public IRecording {
 
   const char* FormatName() const override { return "SER"; }
   const std::string& Path() const override { return reader_->Path(); }
+  std::vector<std::string> Files() const override { return {Path()}; }
   uint32_t Width() const override { return reader_->Width(); }
   uint32_t Height() const override { return reader_->Height(); }
   uint32_t BitDepth() const override { return reader_->BitDepth(); }
