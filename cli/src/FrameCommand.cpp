@@ -3,17 +3,37 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 #include "AdvFile.h"
 #include "AdvJson.h"
 #include "FileAccess.h"
+#include "InfoCommand.h"
+#include "JsonText.h"
 #include "JsonWriter.h"
 #include "OpenedRecording.h"
 #include "PgmWriter.h"
+#include "RecordingJson.h"
+#include "RecordingOpener.h"
 #include "Sha256.h"
 
+using libtavrinfile::IRecording;
+using libtavrinfile::RecordingOpener;
 using nlohmann::ordered_json;
+
+namespace {
+
+// What follows "rejected: ..." when the index is outside the recording.
+void DescribeRange(size_t count, std::ostream& err) {
+  if (count == 0) {
+    err << " (the recording has no frames)";
+  } else {
+    err << " (INDEX counts from 0; this recording has frames 0 to " << count - 1 << ")";
+  }
+}
+
+}  // namespace
 
 std::optional<int64_t> FrameCommand::ParseIndex(const std::string& text) {
   const char* first = text.data();
@@ -41,6 +61,8 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
 
+  if (InfoCommand::OpensAsSerOrFits(path_)) return RunSerOrFits(out, err);
+
   OpenedRecording recording;
   if (!recording.Open(path_, recovery_, err)) return 1;
   AdvFile& file = recording.file();
@@ -58,14 +80,13 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
   json["index"] = index_;
   if (!result.ok()) {
     out << JsonWriter::Format(json);
+    if (recording.notARecording()) {
+      err << "tavrin: " << RecordingOpener::NotARecordingText(path_) << "\n";
+      return 1;
+    }
     err << "tavrin: frame " << index_ << " of " << path_ << " rejected: " << result.Message();
     if (result.code() == AdvResult::kFrameIndexOutOfRange) {
-      const size_t count = file.mainIndex().size();
-      if (count == 0) {
-        err << " (the recording has no frames)";
-      } else {
-        err << " (INDEX counts from 0; this recording has frames 0 to " << count - 1 << ")";
-      }
+      DescribeRange(file.mainIndex().size(), err);
     } else if (const std::string problem = file.FrameSizeProblem();
                result.code() == AdvResult::kOutOfMemory && !problem.empty()) {
       err << " (" << problem << ")";
@@ -98,6 +119,56 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
   json["data_length"] = frame.dataLength;
   json["status"] = AdvJson::StatusEntries(frame, file.statusTags());
   json["pixels_sha256"] = Sha256::OfPixels(frame.pixels);
+  out << JsonWriter::Format(json);
+  return 0;
+}
+
+int FrameCommand::RunSerOrFits(std::ostream& out, std::ostream& err) const {
+  std::string error;
+  const std::unique_ptr<IRecording> recording = RecordingOpener::Open(path_, error);
+  if (!recording) {
+    err << "tavrin: " << error << "\n";
+    return 1;
+  }
+  // A series is many files: the image must replace none of them.
+  for (const std::string& file : recording->Files()) {
+    if (!pgmPath_.empty() && FileAccess::SameFile(file, pgmPath_)) {
+      err << "tavrin: " << pgmPath_ << " is a file of the recording itself; choose another --pgm file\n";
+      return 1;
+    }
+  }
+  AdvFrame frame;
+  AdvResult result;
+  const uint32_t count = recording->FrameCount();
+  if (index_ < 0 || index_ >= int64_t{count}) {
+    result = AdvResult::kFrameIndexOutOfRange;
+  } else if (!recording->ReadFrame(static_cast<uint32_t>(index_), frame, error)) {
+    // A damaged or cut frame: the code a damaged ADV frame gets, and the
+    // reader's own words for what is wrong.
+    result = AdvResult::kInvalidFrameData;
+  }
+
+  ordered_json json = ordered_json::object();
+  json["result"] = AdvJson::Result(result);
+  json["index"] = index_;
+  if (!result.ok()) {
+    if (!error.empty()) json["result"]["message"] = JsonText::FromFileText(error);
+    out << JsonWriter::Format(json);
+    err << "tavrin: frame " << index_ << " of " << path_ << " rejected: " << (error.empty() ? result.Message() : error);
+    if (result.code() == AdvResult::kFrameIndexOutOfRange) DescribeRange(count, err);
+    err << "\n";
+    return 1;
+  }
+  if (!pgmPath_.empty()) {
+    if (const int problem = PgmWriter::Write(pgmPath_, recording->Width(), recording->Height(), frame.pixels);
+        problem != 0) {
+      json["result"] = AdvJson::Result(AdvResult::kWriteError);
+      out << JsonWriter::Format(json);
+      err << "tavrin: cannot write " << pgmPath_ << ": " << std::strerror(problem) << "\n";
+      return 1;
+    }
+  }
+  RecordingJson::AddFrame(*recording, frame, json);
   out << JsonWriter::Format(json);
   return 0;
 }

@@ -9,7 +9,8 @@
 
 // `tavrin frame FILE INDEX [--pgm OUT.pgm]`: one frame of the main stream as
 // JSON (timestamps, status values, a SHA-256 of its pixels), optionally also
-// written as a 16-bit PGM image.
+// written as a 16-bit PGM image. SER and FITS recordings give the same
+// digest over the same picture.
 class FrameCommand {
  public:
   FrameCommand(std::string path, int64_t index, std::string pgmPath, Recovery recovery)
@@ -25,6 +26,10 @@ class FrameCommand {
   int Run(std::ostream& out, std::ostream& err) const;
 
  private:
+  // A SER or FITS recording: the frame's times (null when unknown), its
+  // exposure and the pixel digest, the keys ADV prints for them.
+  int RunSerOrFits(std::ostream& out, std::ostream& err) const;
+
   std::string path_;
   int64_t index_;
   std::string pgmPath_;  // empty: no image file

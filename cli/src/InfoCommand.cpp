@@ -1,5 +1,6 @@
 #include "InfoCommand.h"
 
+#include <memory>
 #include <ostream>
 
 #include "AdvFile.h"
@@ -8,16 +9,44 @@
 #include "HeaderProgress.h"
 #include "JsonWriter.h"
 #include "OpenedRecording.h"
+#include "RecordingJson.h"
+#include "RecordingOpener.h"
+
+using libtavrinfile::IRecording;
+using libtavrinfile::RecordingOpener;
 
 using nlohmann::ordered_json;
 
 int InfoCommand::Run(std::ostream& out, std::ostream& err) const {
+  if (OpensAsSerOrFits(path_)) {
+    std::string error;
+    const std::unique_ptr<IRecording> other = RecordingOpener::Open(path_, error);
+    if (!other) {
+      err << "tavrin: " << error << "\n";
+      return 1;
+    }
+    out << JsonWriter::Format(RecordingJson::Describe(*other));
+    return 0;
+  }
   OpenedRecording recording;
   if (!recording.Open(path_, recovery_, err)) return 1;
   const AdvResult& result = recording.result();
   out << JsonWriter::Format(Describe(result, recording.file()));
-  if (!result.ok()) err << "tavrin: " << path_ << " rejected: " << result.Message() << "\n";
+  if (recording.notARecording()) {
+    err << "tavrin: " << RecordingOpener::NotARecordingText(path_) << "\n";
+  } else if (!result.ok()) {
+    err << "tavrin: " << path_ << " rejected: " << result.Message() << "\n";
+  }
   return result.ok() ? 0 : 1;
+}
+
+bool InfoCommand::OpensAsSerOrFits(const std::string& path) {
+  RecordingOpener::Format format = RecordingOpener::Format::kUnknown;
+  std::string error;
+  // A file that cannot even be read goes the ADV way, which words that
+  // failure as it always has.
+  if (!RecordingOpener::Detect(path, format, error)) return false;
+  return format == RecordingOpener::Format::kSer || format == RecordingOpener::Format::kFits;
 }
 
 ordered_json InfoCommand::Describe(const AdvResult& result, const AdvFile& file) {

@@ -12,7 +12,8 @@ class AdvResult;
 
 // `tavrin info FILE [--recover fast|slow]`: the header, layouts, tags, metadata and indexes of an
 // ADV file as one JSON document. A rejected file still shows its result and
-// the fields read before the rejection.
+// the fields read before the rejection. A SER or FITS recording shows its
+// size, frame count, own header and the reader's notes (RecordingJson).
 class InfoCommand {
  public:
   InfoCommand(std::string path, Recovery recovery) : path_(std::move(path)), recovery_(recovery) {}
@@ -21,6 +22,9 @@ class InfoCommand {
   int Run(std::ostream& out, std::ostream& err) const;
 
   static nlohmann::ordered_json Describe(const AdvResult& result, const AdvFile& file);
+  // Whether the file's content says SER or FITS (ADV keeps its own, fuller
+  // path, the index tables and their recovery included).
+  static bool OpensAsSerOrFits(const std::string& path);
 
  private:
   std::string path_;

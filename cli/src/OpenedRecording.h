@@ -18,6 +18,10 @@ class OpenedRecording {
   bool Open(const std::string& path, Recovery recovery, std::ostream& err);
 
   const AdvResult& result() const { return result_; }
+  // The file does not start like any recording the tool reads (ADV, SER or
+  // FITS were sniffed before): it gets the plain refusal rather than the
+  // ADV reader's "Invalid magic number".
+  bool notARecording() const { return result_.code() == AdvResult::kInvalidMagic && !recovered_; }
   bool recovered() const { return recovered_; }
   FileAccess& access() { return access_; }
   AdvFile& file() { return file_; }

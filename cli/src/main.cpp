@@ -47,12 +47,12 @@ int Run(int argc, char** argv) {
   const auto recoverCheck = CLI::IsMember({"fast", "slow"});
 
   CLI::App* info = app.add_subcommand("info", "Header, layouts, tags, metadata and index of FILE");
-  info->add_option("FILE", path, "ADV file")->required()->check(PathCheck::Recording());
-  info->add_option("--recover", recoverText, "Rebuild a missing index table first: fast or slow")
+  info->add_option("FILE", path, "ADV, SER or FITS recording")->required()->check(PathCheck::Recording());
+  info->add_option("--recover", recoverText, "Rebuild a missing ADV index table first: fast or slow")
       ->check(recoverCheck);
 
   CLI::App* frame = app.add_subcommand("frame", "One frame of FILE's main stream");
-  frame->add_option("FILE", path, "ADV file")->required()->check(PathCheck::Recording());
+  frame->add_option("FILE", path, "ADV, SER or FITS recording")->required()->check(PathCheck::Recording());
   frame->add_option("INDEX", indexText, "Frame index, counted from 0 (unlike export's --first/--last)")
       ->required();
   frame->add_option("--pgm", pgmPath, "Also write the frame as a 16-bit binary PGM")->check(PathCheck::Target());
