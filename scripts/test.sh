@@ -37,7 +37,7 @@ if [ "$TSAN" -eq 1 ]; then
   # The tool run by the CLI tests inherits these settings: a report ends it
   # with status 66, which fails the test that ran it.
   export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1"
-  "$BUILD_DIR/file-library/tavrinfile_tests" --gtest_filter='FramePipeline*:AdvExportStrategy*:*Export*:SerReader*:FitsReader*'
+  "$BUILD_DIR/file-library/tavrinfile_tests" --gtest_filter='FramePipeline*:AdvExportStrategy*:*Export*:SerReader*:FitsReader*:RecordingOpener*'
   "$BUILD_DIR/cli/tavrin_cli_tests" --gtest_filter='ExportCommand*:PhotometryCommand*'
   exit 0
 fi
