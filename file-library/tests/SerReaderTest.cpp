@@ -27,7 +27,7 @@ constexpr uint64_t kTicksAt2010 = 633979008000000000ull;
 
 // A SER file built field by field, so that each case states only what it
 // changes.
-struct SerSpec {
+struct SerLayout {
   std::string fileId = "LUCAM-RECORDER";
   int32_t colorId = 0;
   int32_t byteOrder = 0;
@@ -41,18 +41,18 @@ struct SerSpec {
   std::vector<uint64_t> ticks;  // per frame; default 1 s apart from 2026
 };
 
-int Planes(const SerSpec& spec) { return spec.colorId >= 100 ? 3 : 1; }
-int SampleBytes(const SerSpec& spec) { return spec.depth <= 8 ? 1 : 2; }
+int Planes(const SerLayout& layout) { return layout.colorId >= 100 ? 3 : 1; }
+int SampleBytes(const SerLayout& layout) { return layout.depth <= 8 ? 1 : 2; }
 
 // Sample s of frame f: distinct in every position, above 4095 for 16-bit
 // data so that a 12-bit declaration must not clip it.
-uint32_t Sample(const SerSpec& spec, int frame, int s) {
+uint32_t Sample(const SerLayout& layout, int frame, int s) {
   const uint32_t value = static_cast<uint32_t>(frame * 97 + s * 13 + 5);
-  return SampleBytes(spec) == 1 ? value % 256 : (value * 2311u + 4100u) % 65536;
+  return SampleBytes(layout) == 1 ? value % 256 : (value * 2311u + 4100u) % 65536;
 }
 
-uint64_t TicksOf(const SerSpec& spec, int frame) {
-  if (static_cast<size_t>(frame) < spec.ticks.size()) return spec.ticks[static_cast<size_t>(frame)];
+uint64_t TicksOf(const SerLayout& layout, int frame) {
+  if (static_cast<size_t>(frame) < layout.ticks.size()) return layout.ticks[static_cast<size_t>(frame)];
   return kTicksAt2010 + 5'112'202'251'200'000ull + static_cast<uint64_t>(frame) * 400'000ull;
 }
 
@@ -60,27 +60,27 @@ void PutLittle(std::vector<uint8_t>& bytes, uint64_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-std::vector<uint8_t> SerBytes(const SerSpec& spec) {
-  std::vector<uint8_t> bytes(spec.fileId.begin(), spec.fileId.end());
+std::vector<uint8_t> SerBytes(const SerLayout& layout) {
+  std::vector<uint8_t> bytes(layout.fileId.begin(), layout.fileId.end());
   bytes.resize(14, 0);
-  for (int32_t field : {0, spec.colorId, spec.byteOrder, spec.width, spec.height, spec.depth, spec.frameCount})
+  for (int32_t field : {0, layout.colorId, layout.byteOrder, layout.width, layout.height, layout.depth, layout.frameCount})
     PutLittle(bytes, static_cast<uint32_t>(field), 4);
   for (const char* text : {"Observer A", "Camera B", "Scope C"}) {
     std::string field(text);
     field.resize(40, '\0');
     bytes.insert(bytes.end(), field.begin(), field.end());
   }
-  PutLittle(bytes, TicksOf(spec, 0), 8);
-  PutLittle(bytes, TicksOf(spec, 0), 8);
+  PutLittle(bytes, TicksOf(layout, 0), 8);
+  PutLittle(bytes, TicksOf(layout, 0), 8);
   // Wide: hostile headers claim sizes whose product no int holds (their
   // files carry no frame data).
-  const int64_t samples = int64_t{spec.width} * spec.height * Planes(spec);
-  for (int f = 0; f < spec.framesWritten; ++f) {
+  const int64_t samples = int64_t{layout.width} * layout.height * Planes(layout);
+  for (int f = 0; f < layout.framesWritten; ++f) {
     for (int s = 0; s < samples; ++s) {
-      const uint32_t value = Sample(spec, f, s);
-      if (SampleBytes(spec) == 1) {
+      const uint32_t value = Sample(layout, f, s);
+      if (SampleBytes(layout) == 1) {
         bytes.push_back(static_cast<uint8_t>(value));
-      } else if (spec.byteOrder == 1) {
+      } else if (layout.byteOrder == 1) {
         bytes.push_back(static_cast<uint8_t>(value >> 8));
         bytes.push_back(static_cast<uint8_t>(value));
       } else {
@@ -88,9 +88,9 @@ std::vector<uint8_t> SerBytes(const SerSpec& spec) {
       }
     }
   }
-  if (spec.trailer)
-    for (int f = 0; f < spec.frameCount; ++f) PutLittle(bytes, TicksOf(spec, f), 8);
-  bytes.resize(bytes.size() - static_cast<size_t>(spec.cutBytes));
+  if (layout.trailer)
+    for (int f = 0; f < layout.frameCount; ++f) PutLittle(bytes, TicksOf(layout, f), 8);
+  bytes.resize(bytes.size() - static_cast<size_t>(layout.cutBytes));
   return bytes;
 }
 
@@ -100,10 +100,10 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 // The display value of pixel p of frame f as the file's layout defines it.
-uint16_t Expected(const SerSpec& spec, int frame, int p) {
-  if (Planes(spec) == 1) return static_cast<uint16_t>(Sample(spec, frame, p));
-  uint32_t r = Sample(spec, frame, 3 * p), g = Sample(spec, frame, 3 * p + 1), b = Sample(spec, frame, 3 * p + 2);
-  if (spec.colorId == 101) std::swap(r, b);
+uint16_t Expected(const SerLayout& layout, int frame, int p) {
+  if (Planes(layout) == 1) return static_cast<uint16_t>(Sample(layout, frame, p));
+  uint32_t r = Sample(layout, frame, 3 * p), g = Sample(layout, frame, 3 * p + 1), b = Sample(layout, frame, 3 * p + 2);
+  if (layout.colorId == 101) std::swap(r, b);
   return static_cast<uint16_t>((2126 * r + 7152 * g + 722 * b + 5000) / 10000);
 }
 
@@ -115,8 +115,8 @@ bool HasNote(const SerReader& reader, const std::string& part) {
 
 class SerReaderTest : public ::testing::Test {
  protected:
-  std::unique_ptr<SerReader> OpenSpec(const SerSpec& spec) {
-    WriteBytes(path_, SerBytes(spec));
+  std::unique_ptr<SerReader> OpenLayout(const SerLayout& layout) {
+    WriteBytes(path_, SerBytes(layout));
     return SerReader::Open(path_, error_);
   }
   TempDir dir_;
@@ -146,11 +146,11 @@ TEST_F(SerReaderTest, EveryLayoutGivesItsExactValuesTopRowFirst) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SerSpec spec;
-    spec.colorId = c.colorId;
-    spec.byteOrder = c.byteOrder;
-    spec.depth = c.depth;
-    auto reader = OpenSpec(spec);
+    SerLayout layout;
+    layout.colorId = c.colorId;
+    layout.byteOrder = c.byteOrder;
+    layout.depth = c.depth;
+    auto reader = OpenLayout(layout);
     ASSERT_NE(reader, nullptr) << error_;
     EXPECT_EQ(reader->Width(), 3u);
     EXPECT_EQ(reader->Height(), 2u);
@@ -164,16 +164,16 @@ TEST_F(SerReaderTest, EveryLayoutGivesItsExactValuesTopRowFirst) {
       ASSERT_TRUE(reader->ReadFrame(static_cast<uint32_t>(f), frame, error_)) << error_;
       EXPECT_EQ(frame.frameIndex, f);
       ASSERT_EQ(frame.pixels.size(), 6u);
-      for (int p = 0; p < 6; ++p) EXPECT_EQ(frame.pixels[static_cast<size_t>(p)], Expected(spec, f, p)) << p;
+      for (int p = 0; p < 6; ++p) EXPECT_EQ(frame.pixels[static_cast<size_t>(p)], Expected(layout, f, p)) << p;
     }
   }
 }
 
 TEST_F(SerReaderTest, TrailerGivesStartTimesAndNothingIsInvented) {
-  SerSpec spec;
-  spec.frameCount = spec.framesWritten = 3;
-  spec.ticks = {kTicksAt2010 + 10'000'000, kTicksAt2010 + 10'400'000, 0};  // the last one left 0 by a camera
-  auto reader = OpenSpec(spec);
+  SerLayout layout;
+  layout.frameCount = layout.framesWritten = 3;
+  layout.ticks = {kTicksAt2010 + 10'000'000, kTicksAt2010 + 10'400'000, 0};  // the last one left 0 by a camera
+  auto reader = OpenLayout(layout);
   ASSERT_NE(reader, nullptr) << error_;
   ASSERT_TRUE(reader->HasFrameTimes());
   const int64_t expected[] = {1'000'000'000, 1'040'000'000, 0};
@@ -214,13 +214,13 @@ TEST_F(SerReaderTest, FrameCountAgainstTheDataAndTheTrailer) {
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SerSpec spec;
-    spec.depth = c.depth;
-    spec.frameCount = c.frameCount;
-    spec.framesWritten = c.framesWritten;
-    spec.trailer = c.trailer;
-    spec.cutBytes = c.cutBytes;
-    auto reader = OpenSpec(spec);
+    SerLayout layout;
+    layout.depth = c.depth;
+    layout.frameCount = c.frameCount;
+    layout.framesWritten = c.framesWritten;
+    layout.trailer = c.trailer;
+    layout.cutBytes = c.cutBytes;
+    auto reader = OpenLayout(layout);
     ASSERT_NE(reader, nullptr) << error_;
     EXPECT_EQ(reader->FrameCount(), c.frames);
     EXPECT_EQ(reader->HasFrameTimes(), c.times);
@@ -230,7 +230,7 @@ TEST_F(SerReaderTest, FrameCountAgainstTheDataAndTheTrailer) {
     AdvFrame frame;
     ASSERT_TRUE(reader->ReadFrame(c.frames - 1, frame, error_)) << error_;
     for (int p = 0; p < 6; ++p)
-      EXPECT_EQ(frame.pixels[static_cast<size_t>(p)], Expected(spec, static_cast<int>(c.frames) - 1, p));
+      EXPECT_EQ(frame.pixels[static_cast<size_t>(p)], Expected(layout, static_cast<int>(c.frames) - 1, p));
     EXPECT_EQ(frame.startTimestamp, c.times ? 511'220'225'120'000'000 + int64_t{c.frames - 1} * 40'000'000 : 0);
   }
 }
@@ -239,10 +239,10 @@ TEST_F(SerReaderTest, MoreFramesThanFrameCountTakeTheTrailerAfterTheCountedFrame
   // A writer that counted 2 frames, wrote their times, then had a third
   // frame's data appended: the trailer lies after frame 2, and the extra
   // bytes are named.
-  SerSpec spec;
-  spec.frameCount = 2;
-  spec.framesWritten = 2;
-  std::vector<uint8_t> bytes = SerBytes(spec);
+  SerLayout layout;
+  layout.frameCount = 2;
+  layout.framesWritten = 2;
+  std::vector<uint8_t> bytes = SerBytes(layout);
   bytes.insert(bytes.end(), 12, 0xAB);
   WriteBytes(path_, bytes);
   auto reader = SerReader::Open(path_, error_);
@@ -257,37 +257,37 @@ TEST_F(SerReaderTest, MoreFramesThanFrameCountTakeTheTrailerAfterTheCountedFrame
 
 struct HostileCase {
   const char* name;
-  SerSpec spec;
+  SerLayout layout;
   const char* words;  // in the refusal, or null when the file opens bounded
   uint32_t frames;
 };
 
 TEST_F(SerReaderTest, HostileHeadersAreRefusedOrBoundedBeforeAllocating) {
-  auto spec = [](auto change) {
-    SerSpec s;
+  auto layout = [](auto change) {
+    SerLayout s;
     change(s);
     return s;
   };
   const HostileCase cases[] = {
-      {"100000 x 100000", spec([](SerSpec& s) { s.width = s.height = 100000; s.framesWritten = 0; }),
+      {"100000 x 100000", layout([](SerLayout& s) { s.width = s.height = 100000; s.framesWritten = 0; }),
        "100000 x 100000", 0},
-      {"product past the pixel limit", spec([](SerSpec& s) { s.width = s.height = 65535; s.framesWritten = 0; }),
+      {"product past the pixel limit", layout([](SerLayout& s) { s.width = s.height = 65535; s.framesWritten = 0; }),
        "65535 x 65535", 0},
-      {"negative width", spec([](SerSpec& s) { s.width = -3; s.framesWritten = 0; }), "-3 x 2", 0},
-      {"2^31 frames claimed", spec([](SerSpec& s) { s.frameCount = INT32_MIN; s.trailer = false; }), nullptr, 2},
-      {"unknown ColorID", spec([](SerSpec& s) { s.colorId = 7; }), "ColorID 7", 0},
-      {"byte order field 2", spec([](SerSpec& s) { s.byteOrder = 2; }), "LittleEndian field 2", 0},
-      {"depth 0", spec([](SerSpec& s) { s.depth = 0; }), "PixelDepthPerPlane 0", 0},
-      {"depth 32", spec([](SerSpec& s) { s.depth = 32; }), "PixelDepthPerPlane 32", 0},
-      {"another file id", spec([](SerSpec& s) { s.fileId = "NOT-A-SER-FILE"; }), "LUCAM-RECORDER", 0},
-      {"header only", spec([](SerSpec& s) { s.framesWritten = 0; s.trailer = false; }), "no whole frame", 0},
-      {"cut inside the header", spec([](SerSpec& s) { s.framesWritten = 0; s.trailer = false; s.cutBytes = 100; }),
+      {"negative width", layout([](SerLayout& s) { s.width = -3; s.framesWritten = 0; }), "-3 x 2", 0},
+      {"2^31 frames claimed", layout([](SerLayout& s) { s.frameCount = INT32_MIN; s.trailer = false; }), nullptr, 2},
+      {"unknown ColorID", layout([](SerLayout& s) { s.colorId = 7; }), "ColorID 7", 0},
+      {"byte order field 2", layout([](SerLayout& s) { s.byteOrder = 2; }), "LittleEndian field 2", 0},
+      {"depth 0", layout([](SerLayout& s) { s.depth = 0; }), "PixelDepthPerPlane 0", 0},
+      {"depth 32", layout([](SerLayout& s) { s.depth = 32; }), "PixelDepthPerPlane 32", 0},
+      {"another file id", layout([](SerLayout& s) { s.fileId = "NOT-A-SER-FILE"; }), "LUCAM-RECORDER", 0},
+      {"header only", layout([](SerLayout& s) { s.framesWritten = 0; s.trailer = false; }), "no whole frame", 0},
+      {"cut inside the header", layout([](SerLayout& s) { s.framesWritten = 0; s.trailer = false; s.cutBytes = 100; }),
        "less than the 178-byte header", 0},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
     error_.clear();
-    auto reader = OpenSpec(c.spec);
+    auto reader = OpenLayout(c.layout);
     if (c.words == nullptr) {
       ASSERT_NE(reader, nullptr) << error_;
       EXPECT_EQ(reader->FrameCount(), c.frames);
@@ -303,7 +303,7 @@ TEST_F(SerReaderTest, HostileHeadersAreRefusedOrBoundedBeforeAllocating) {
 }
 
 TEST_F(SerReaderTest, HeaderFieldsInFileOrder) {
-  auto reader = OpenSpec(SerSpec{});
+  auto reader = OpenLayout(SerLayout{});
   ASSERT_NE(reader, nullptr) << error_;
   const auto& header = reader->HeaderEntries();
   ASSERT_EQ(header.size(), 13u);
@@ -319,19 +319,19 @@ TEST_F(SerReaderTest, FilePastFourGiBReadsItsLastFrame) {
   constexpr int32_t kSide = 1024;
   constexpr int64_t kFrameBytes = int64_t{kSide} * kSide * 2;
   constexpr int32_t kFrames = 2100;  // 4.4 GB
-  SerSpec spec;
-  spec.width = spec.height = kSide;
-  spec.frameCount = kFrames;
-  spec.framesWritten = 0;
-  spec.trailer = false;
-  std::vector<uint8_t> header = SerBytes(spec);
+  SerLayout layout;
+  layout.width = layout.height = kSide;
+  layout.frameCount = kFrames;
+  layout.framesWritten = 0;
+  layout.trailer = false;
+  std::vector<uint8_t> header = SerBytes(layout);
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   const int64_t lastOffset = 178 + (kFrames - 1) * kFrameBytes;
   std::vector<uint16_t> last(size_t{kSide} * kSide);
   for (size_t i = 0; i < last.size(); ++i) last[i] = static_cast<uint16_t>(i * 7 + 1);
   std::vector<uint8_t> trailer;
-  for (int f = 0; f < kFrames; ++f) PutLittle(trailer, TicksOf(spec, f), 8);
+  for (int f = 0; f < kFrames; ++f) PutLittle(trailer, TicksOf(layout, f), 8);
   bool written = ::pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
                  ::pwrite(fd, last.data(), kFrameBytes, lastOffset) == kFrameBytes &&
                  ::pwrite(fd, trailer.data(), trailer.size(), lastOffset + kFrameBytes) ==
@@ -349,9 +349,9 @@ TEST_F(SerReaderTest, FilePastFourGiBReadsItsLastFrame) {
 }
 
 TEST_F(SerReaderTest, ReopenedReadersReadOnSeveralThreads) {
-  SerSpec spec;
-  spec.frameCount = spec.framesWritten = 40;
-  auto reader = OpenSpec(spec);
+  SerLayout layout;
+  layout.frameCount = layout.framesWritten = 40;
+  auto reader = OpenLayout(layout);
   ASSERT_NE(reader, nullptr) << error_;
   std::vector<std::unique_ptr<SerReader>> readers;
   for (int i = 0; i < 3; ++i) {
@@ -369,7 +369,7 @@ TEST_F(SerReaderTest, ReopenedReadersReadOnSeveralThreads) {
           AdvFrame frame;
           if (!readers[t]->ReadFrame(f, frame, error)) ++mismatches[t];
           for (int p = 0; p < 6; ++p)
-            if (frame.pixels[static_cast<size_t>(p)] != Expected(spec, static_cast<int>(f), p)) ++mismatches[t];
+            if (frame.pixels[static_cast<size_t>(p)] != Expected(layout, static_cast<int>(f), p)) ++mismatches[t];
         }
       }
     });
