@@ -10,12 +10,14 @@
 #include <QtTest>
 
 #include "AdvExportStrategySer.h"
+#include "AdvFixtures.h"
 #include "AppIdentity.h"
 #include "ApplicationLog.h"
 #include "CAboutDlg.h"
 #include "COrbicastApp.h"
 #include "CommandIds.h"
 #include "Log.h"
+#include "RecordingOpener.h"
 #include "ScriptedPrompt.h"
 #include "TavrinVersion.h"
 #include "TestSettings.h"
@@ -142,14 +144,19 @@ void ApplicationLogTest::startMakesTheFileInTheUsersStateFolder() {
 void ApplicationLogTest::libraryFailuresReachTheFile() {
   ApplicationLog log;
   QVERIFY(log.Start());
-  const QString missing = home_->filePath(QStringLiteral("gone.adv"));
+  const QString recording = home_->filePath(QStringLiteral("night.adv"));
+  QVERIFY(AdvFixtures::WriteGood(recording));
+  std::string error;
+  const std::unique_ptr<libtavrinfile::IRecording> source =
+      libtavrinfile::RecordingOpener::Open(QFile::encodeName(recording).toStdString(), error);
+  QVERIFY2(source != nullptr, error.c_str());
+  // The source itself as the target: refused, and the reason logged.
   libtavrinfile::AdvExportStrategySer ser;
-  QVERIFY(ser.Start(nullptr, nullptr, QFile::encodeName(missing).toStdString(),
-                    QFile::encodeName(home_->filePath(QStringLiteral("out.ser"))).toStdString(), 1, 1, nullptr, 1) < 0);
+  QVERIFY(ser.Start(*source, QFile::encodeName(recording).toStdString(), 1, 1, nullptr, 1) < 0);
 
   const QStringList lines = Lines(log.filePath());
   QCOMPARE(lines.size(), 2);
-  QCOMPARE(TextOf(lines[1]), QStringLiteral("E export: Cannot open ") + missing);
+  QCOMPARE(TextOf(lines[1]), QStringLiteral("E export: ") + recording + QStringLiteral(" is the source file itself"));
 }
 
 void ApplicationLogTest::theFileIsRotatedPastItsLimit() {

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include "AdvFile.h"
+#include "RecordingOpener.h"
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
 #include "CDlgLightCurve.h"
@@ -194,7 +195,11 @@ void LightCurveDialogTest::measuresWhatThePhotometryMeasures() {
   AdvFile file;
   QVERIFY(file.ReadHeader(access).ok());
   PhotometrySettings settings = dialog.settings();
-  settings.saturationLevel = libtavrinfile::LightCurveMeasurement::SaturationLevel(file);
+  std::string error;
+  const std::unique_ptr<libtavrinfile::IRecording> source =
+      libtavrinfile::RecordingOpener::Open(QFile::encodeName(recording_).toStdString(), error);
+  QVERIFY2(source != nullptr, error.c_str());
+  settings.saturationLevel = libtavrinfile::LightCurveMeasurement::SaturationLevel(*source);
   Photometry photometry;
   QCOMPARE(photometry.Start(settings, dialog.stars(), int32_t{kWidth}, int32_t{kHeight}), int32_t{Photometry::kOk});
   const auto& points = dialog.plot()->points();

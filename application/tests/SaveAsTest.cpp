@@ -15,6 +15,7 @@
 
 #include "AdvExportStrategyAdv.h"
 #include "AdvFile.h"
+#include "AdvRecording.h"
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
 #include "COrbicastDoc.h"
@@ -69,14 +70,12 @@ uint16_t SkyValue(int frame, uint32_t x, uint32_t y) {
 
 // Writes every frame of `source` to `target` through the ADV export.
 bool CopyRecording(const QString& source, const QString& target, bool compress) {
-  FileAccess access;
-  AdvFile file;
-  if (!access.OpenForReading(QFile::encodeName(source).toStdString()) || !file.ReadHeader(access).ok()) return false;
+  std::string error;
+  const std::unique_ptr<libtavrinfile::AdvRecording> file =
+      libtavrinfile::AdvRecording::Open(QFile::encodeName(source).toStdString(), error);
+  if (!file) return false;
   libtavrinfile::AdvExportStrategyAdv copy(compress);
-  if (copy.Start(&file, &access, access.readPath(), QFile::encodeName(target).toStdString(), 1, file.frameCount(),
-                 nullptr, 1) < 0) {
-    return false;
-  }
+  if (copy.Start(*file, QFile::encodeName(target).toStdString(), 1, file->FrameCount(), nullptr, 1) < 0) return false;
   int32_t status = 0;
   while ((status = copy.ExportNextFrame()) == 0) {
   }

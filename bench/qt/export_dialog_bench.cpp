@@ -46,6 +46,7 @@
 
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
+#include "RecordingOpener.h"
 #include "CDlgExportVideoFile.h"
 #include "ExportTickBudget.h"
 #include "FileAccess.h"
@@ -176,16 +177,15 @@ class DialogSide {
 
 // The strategy driven in a plain loop, as the command-line tool drives it.
 Timing LoopSide(const QString& recording, const QString& target) {
-  FileAccess access;
-  AdvFile file;
-  const std::string source = QFile::encodeName(recording).toStdString();
+  std::string error;
   // Opened before the clock starts, like the dialog's recording.
-  if (!access.OpenForReading(source) || !file.ReadHeader(access).ok()) return {};
+  const std::unique_ptr<libtavrinfile::IRecording> file =
+      libtavrinfile::RecordingOpener::Open(QFile::encodeName(recording).toStdString(), error);
+  if (!file) return {};
   return Timed(RUSAGE_SELF, [&] {
     libtavrinfile::AdvExportStrategySer strategy;
     strategy.SetPixelMapping(0, 65535);
-    if (strategy.Start(&file, &access, source, QFile::encodeName(target).toStdString(), 1, file.frameCount(),
-                       nullptr, 1) < 0) {
+    if (strategy.Start(*file, QFile::encodeName(target).toStdString(), 1, file->FrameCount(), nullptr, 1) < 0) {
       return false;
     }
     int32_t done = 0;

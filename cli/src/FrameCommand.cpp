@@ -142,7 +142,7 @@ int FrameCommand::RunSerOrFits(std::ostream& out, std::ostream& err) const {
   const uint32_t count = recording->FrameCount();
   if (index_ < 0 || index_ >= int64_t{count}) {
     result = AdvResult::kFrameIndexOutOfRange;
-  } else if (!recording->ReadFrame(static_cast<uint32_t>(index_), frame, error)) {
+  } else if (const AdvResult read = recording->ReadFrame(static_cast<uint32_t>(index_), frame, error); !read.ok()) {
     // A damaged or cut frame: the code a damaged ADV frame gets, and the
     // reader's own words for what is wrong.
     result = AdvResult::kInvalidFrameData;

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "AdvRecording.h"
 #include "DurableFile.h"
 #include "FileAccess.h"
 #include "InputEcho.h"
@@ -168,14 +169,22 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   // The bar outlives the measurement, whose thread draws it until Wait().
   ProgressBar progress(stderr, "Measuring", int64_t{last} - first + 1);
   LightCurveMeasurement::Request request;
-  request.path = options_.path;
   request.firstIndex = first - 1;
   request.lastIndex = last - 1;
   request.settings = *settings;
   request.stars = stars;
   request.progress = [&progress](uint32_t done) { progress.Update(done); };
+  // The measurement reads through a recording of its own, which keeps an
+  // index rebuilt in memory.
+  auto access = std::make_unique<FileAccess>();
+  if (!access->OpenForReading(options_.path)) {
+    err << "tavrin: cannot open " << options_.path << " again\n";
+    return 1;
+  }
+  std::unique_ptr<AdvFile> copy = file.CopyForReading(*access);
+  const libtavrinfile::AdvRecording source(std::move(access), std::move(copy));
   LightCurveMeasurement::Refusal refusal;
-  std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(file, std::move(request), refusal);
+  std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(source, std::move(request), refusal);
   if (!measurement) {
     if (refusal.photometryResult == Photometry::kOk) {
       err << "tavrin: " << refusal.text << "\n";

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "AdvFile.h"
+#include "AdvRecording.h"
 #include "AdvFileBuilder.h"
 #include "AdvFileSpec.h"
 #include "DemoRecordingFixture.h"
@@ -553,11 +554,13 @@ TEST(PhotometryCommandTest, ToolLibraryAndSerialMeasurementAgree) {
     settings.apertureRadius = 3;
     settings.annulusInner = 6;
     settings.annulusOuter = 9;
-    settings.saturationLevel = LightCurveMeasurement::SaturationLevel(file);
+    std::string opened;
+    const std::unique_ptr<libtavrinfile::AdvRecording> source = libtavrinfile::AdvRecording::Open(recording, opened);
+    ASSERT_NE(source, nullptr) << opened;
+    settings.saturationLevel = LightCurveMeasurement::SaturationLevel(*source);
 
     // The library, on several readers so that frames arrive out of order.
     LightCurveMeasurement::Request request;
-    request.path = recording;
     request.firstIndex = static_cast<uint32_t>(c.first - 1);
     request.lastIndex = static_cast<uint32_t>(c.last - 1);
     request.settings = settings;
@@ -567,7 +570,7 @@ TEST(PhotometryCommandTest, ToolLibraryAndSerialMeasurementAgree) {
     std::vector<uint32_t> progress;
     request.progress = [&progress](uint32_t done) { progress.push_back(done); };
     std::string error;
-    std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(file, request, error);
+    std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(*source, request, error);
     ASSERT_NE(measurement, nullptr) << error;
     const LightCurveMeasurement::Outcome outcome = measurement->Wait();
 

@@ -31,11 +31,13 @@ class BareStrategy : public AdvExportStrategy {
   using AdvExportStrategy::AverageFrameIntervalUs;
   int finishCalls = 0;
   int writeCalls = 0;
+  std::vector<int32_t> written;  // the index of every frame written
 
  protected:
   int32_t OpenTarget() override { return kSuccess; }
   int32_t WriteFrame() override {
     ++writeCalls;
+    written.push_back(ExportedFrame() != nullptr ? ExportedFrame()->frameIndex : -1);
     return kSuccess;
   }
   int32_t Finish() override {
@@ -48,7 +50,7 @@ class ExportStrategyTest : public ::testing::Test {
  protected:
   int32_t Start(AdvExportStrategy& strategy, Source& source, uint32_t first, uint32_t last,
                 const std::string& target = {}) {
-    return strategy.Start(&source.file, &source.access, source.path, target.empty() ? dir_.File("out") : target,
+    return strategy.Start(*source.recording, target.empty() ? dir_.File("out") : target,
                           first, last, nullptr, 1);
   }
 
@@ -96,7 +98,7 @@ TEST_F(ExportStrategyTest, OneFrameRangeFinishesOnceOnTheNextCall) {
   ASSERT_EQ(Start(strategy, source, 2, 2), 0);
   EXPECT_EQ(strategy.FirstFrame(), 1u);
   EXPECT_EQ(strategy.ExportNextFrame(), 0);
-  EXPECT_EQ(source.file.currentFrame()->frameIndex, 1);
+  EXPECT_EQ(strategy.written, std::vector<int32_t>{1});
   EXPECT_EQ(strategy.ExportNextFrame(), AdvExportStrategy::kRangeComplete);
   EXPECT_EQ(strategy.ExportNextFrame(), AdvExportStrategy::kRangeComplete);
   EXPECT_EQ(strategy.writeCalls, 1);
@@ -216,32 +218,24 @@ TEST_F(ExportStrategyTest, MappingTableAndItsDefault) {
   }
 }
 
-TEST_F(ExportStrategyTest, BadStartsAreRefused) {
+TEST_F(ExportStrategyTest, BadRangesAreRefused) {
   Source source;
   ASSERT_TRUE(source.Open(RecordingSpec(2, 2, 3), dir_.File("three.adv")));
-  libtavrinfile::AdvFileImage text;
-  text.bytes = {'n', 'o', 't', ' ', 'A', 'D', 'V'};
-  ASSERT_TRUE(text.WriteTo(dir_.File("text.adv")));
   struct Case {
     const char* name;
-    bool useReader;
-    std::string sourcePath;
     uint32_t first, last;
     int32_t expected;
   };
   const Case cases[] = {
-      {"first 0", true, source.path, 0, 2, AdvExportStrategy::kInvalidArgument},
-      {"last before first", true, source.path, 3, 2, AdvExportStrategy::kInvalidArgument},
-      {"last past the end", true, source.path, 1, 4, AdvExportStrategy::kInvalidArgument},
-      {"missing source", false, dir_.File("none.adv"), 1, 1, AdvExportStrategy::kAccessDenied},
-      {"not an ADV file", false, dir_.File("text.adv"), 1, 1, AdvExportStrategy::kFail},
-      {"own reader", false, source.path, 1, 3, AdvExportStrategy::kSuccess},
+      {"first 0", 0, 2, AdvExportStrategy::kInvalidArgument},
+      {"last before first", 3, 2, AdvExportStrategy::kInvalidArgument},
+      {"last past the end", 1, 4, AdvExportStrategy::kInvalidArgument},
+      {"whole recording", 1, 3, AdvExportStrategy::kSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AdvExportStrategySer strategy;
-    const int32_t started = strategy.Start(c.useReader ? &source.file : nullptr, nullptr, c.sourcePath,
-                                           dir_.File("out.ser"), c.first, c.last, nullptr, 1);
+    const int32_t started = Start(strategy, source, c.first, c.last, dir_.File("out.ser"));
     EXPECT_EQ(started, c.expected) << strategy.LastErrorText();
     EXPECT_EQ(strategy.LastErrorText().empty(), c.expected == 0);
     if (started == 0) {

@@ -104,14 +104,14 @@ TEST(AviExportTest, ExportsThatCannotBeWrittenAreRefusedAtStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AdvExportStrategyAvi strategy;
-    EXPECT_EQ(strategy.Start(&source.file, &source.access, source.path, c.target, 1, c.last, c.preprocessor, 1),
+    EXPECT_EQ(strategy.Start(*source.recording, c.target, 1, c.last, c.preprocessor, 1),
               c.expected);
     EXPECT_FALSE(strategy.LastErrorText().empty());
     EXPECT_FALSE(std::filesystem::exists(c.target));
   }
   // Just under the limit is accepted.
   AdvExportStrategyAvi fits;
-  EXPECT_EQ(fits.Start(&source.file, &source.access, source.path, dir.File("fits.avi"), 1, 13000, &renderer, 1), 0)
+  EXPECT_EQ(fits.Start(*source.recording, dir.File("fits.avi"), 1, 13000, &renderer, 1), 0)
       << fits.LastErrorText();
 }
 
@@ -211,7 +211,7 @@ TEST(Mp4ExportStrategyTest, FailuresCarryTheEncodersText) {
   HeadlessFramePreprocessor renderer(kBlack, kWhite, false);
   AdvExportStrategyMp4 missing(0, 5000);
   const int32_t started =
-      missing.Start(&source.file, &source.access, source.path, dir.File("none/x.mp4"), 1, 2, &renderer, 1);
+      missing.Start(*source.recording, dir.File("none/x.mp4"), 1, 2, &renderer, 1);
   EXPECT_LT(started, 0);
   EXPECT_NE(missing.LastErrorText().find("No such file"), std::string::npos) << missing.LastErrorText();
 

@@ -100,7 +100,7 @@ TEST_F(DurableExportTest, ACompleteExportReplacesTheTargetAndKeepsItsMode) {
     ::chmod(folder->File(target.file).c_str(), 0604);
     auto strategy = target.make();
     const std::string path = folder->File(target.path);
-    ASSERT_GE(strategy->Start(&clean_.file, &clean_.access, clean_.path, path, 1, kFrames, &renderer_, 1), 0)
+    ASSERT_GE(strategy->Start(*clean_.recording, path, 1, kFrames, &renderer_, 1), 0)
         << strategy->LastErrorText();
     // Two frames in: the target is still the old file.
     ASSERT_EQ(strategy->ExportNextFrame(), 0);
@@ -157,7 +157,7 @@ TEST_F(DurableExportTest, AnExportWithEveryFrameLeftOutReplacesNothing) {
     SCOPED_TRACE(target.name);
     const auto folder = Folder(target);
     auto strategy = target.make();
-    ASSERT_GE(strategy->Start(&dead.file, &dead.access, dead.path, folder->File(target.path), 1, 2, &renderer_, 1), 0);
+    ASSERT_GE(strategy->Start(*dead.recording, folder->File(target.path), 1, 2, &renderer_, 1), 0);
     for (int frame = 0; frame < 2; ++frame) {
       ASSERT_LT(strategy->ExportNextFrame(), 0);
       ASSERT_TRUE(strategy->FrameUnreadable());
@@ -177,7 +177,7 @@ TEST_F(DurableExportTest, AStoppedExportLeavesTheOldTarget) {
     SCOPED_TRACE(target.name);
     const auto folder = Folder(target);
     auto strategy = target.make();
-    ASSERT_GE(strategy->Start(&clean_.file, &clean_.access, clean_.path, folder->File(target.path), 1, kFrames,
+    ASSERT_GE(strategy->Start(*clean_.recording, folder->File(target.path), 1, kFrames,
                               &renderer_, 1),
               0);
     // Two frames: the series has not reached the file that holds the old

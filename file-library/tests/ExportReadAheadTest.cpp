@@ -48,7 +48,7 @@ TEST_F(ExportReadAheadTest, UnreadableFramesAreLeftOutOnRequest) {
     AdvExportStrategySer strategy;
     strategy.SetIdentityPixelMapping();
     strategy.SetReadAheadWorkers(workers);
-    ASSERT_EQ(strategy.Start(&source.file, &source.access, source.path, target, 1, 7, nullptr, 1), 0);
+    ASSERT_EQ(strategy.Start(*source.recording, target, 1, 7, nullptr, 1), 0);
     std::vector<uint32_t> skipped;
     int32_t status = 0;
     for (int calls = 0; calls < 20 && (status = strategy.ExportNextFrame()) != AdvExportStrategy::kRangeComplete;
@@ -108,7 +108,7 @@ TEST_F(ExportReadAheadTest, SkipFrameOnlyPassesUnreadableFrames) {
   ASSERT_TRUE(source.Open(RecordingSpec(kW, kH, 3), dir_.File("fine.adv")));
   AdvExportStrategySer strategy;
   strategy.SetReadAheadWorkers(2);
-  ASSERT_EQ(strategy.Start(&source.file, &source.access, source.path, dir_.File("fine.ser"), 1, 3, nullptr, 1), 0);
+  ASSERT_EQ(strategy.Start(*source.recording, dir_.File("fine.ser"), 1, 3, nullptr, 1), 0);
   ASSERT_EQ(strategy.ExportNextFrame(), 0);
   EXPECT_FALSE(strategy.FrameUnreadable());
   strategy.SkipFrame();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -151,6 +152,29 @@ TEST_F(ExportRunFiles, RefusalsAndCancelLeaveTheTargetAsItWas) {
   EXPECT_LT(ontoSource.Start(), 0);
   EXPECT_NE(ontoSource.ErrorText().find("source file itself"), std::string::npos) << ontoSource.ErrorText();
   EXPECT_EQ(ReadFileBytes(source_), sourceBytes);
+}
+
+TEST_F(ExportRunFiles, SourcesThatCannotBeReadAreRefusedWithTheirReason) {
+  std::ofstream(folder_.File("notes.txt"), std::ios::binary) << "not a recording\n";
+  struct Case {
+    const char* name;
+    std::string source;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"missing", folder_.File("none.adv"), "Cannot open"},
+      {"not a recording", folder_.File("notes.txt"), "is not a recording this program can open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRequest request = Request(Format::kSer, "out.ser");
+    request.sourcePath = c.source;
+    ExportRun run(request);
+    EXPECT_LT(run.Start(), 0);
+    EXPECT_NE(run.ErrorText().find(c.says), std::string::npos) << run.ErrorText();
+    EXPECT_NE(run.ErrorText().find(c.source), std::string::npos) << run.ErrorText();
+    EXPECT_FALSE(std::filesystem::exists(folder_.File("out.ser")));
+  }
 }
 
 TEST_F(ExportRunFiles, ReadingAheadWritesTheSameBytesForEveryFormat) {

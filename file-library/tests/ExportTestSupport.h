@@ -15,6 +15,7 @@
 #include "AdvExportStrategy.h"
 #include "AdvFile.h"
 #include "AdvFileBuilder.h"
+#include "AdvRecording.h"
 #include "ByteFields.h"
 #include "FileAccess.h"
 #include "FileContents.h"
@@ -82,13 +83,17 @@ inline AdvFileSpec RecordingSpec(uint32_t width, uint32_t height, int frames) {
 // player holds it.
 struct Source {
   std::string path;
-  FileAccess access;
-  AdvFile file;
+  std::unique_ptr<libtavrinfile::AdvRecording> recording =
+      std::make_unique<libtavrinfile::AdvRecording>(std::make_unique<FileAccess>(), std::make_unique<AdvFile>());
+  FileAccess& access = recording->access();
+  AdvFile& file = recording->file();
 
   bool Open(const AdvFileSpec& description, const std::string& where) {
     path = where;
     if (!AdvFileBuilder::Build(description).WriteTo(path)) return false;
-    return access.OpenForReading(path) && file.ReadHeader(access).ok();
+    const bool opened = access.OpenForReading(path) && file.ReadHeader(access).ok();
+    recording->HeaderChanged();
+    return opened;
   }
 };
 
@@ -97,7 +102,7 @@ inline int32_t ExportRange(libtavrinfile::AdvExportStrategy& strategy, Source& s
                            uint32_t first, uint32_t last, libtavrinfile::IFramePreprocessor* preprocessor = nullptr,
                            int32_t timeScale = 1) {
   const int32_t started =
-      strategy.Start(&source.file, &source.access, source.path, target, first, last, preprocessor, timeScale);
+      strategy.Start(*source.recording, target, first, last, preprocessor, timeScale);
   if (started < 0) return started;
   int32_t status = 0;
   // One call per frame and one to finish; a strategy that never ends fails.

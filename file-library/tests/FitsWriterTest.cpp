@@ -427,7 +427,7 @@ TEST(FitsExportDates, DateAndExposureTexts) {
 TEST_F(FitsExportTest, WriteFailureBecomesAFailureCodeWithTheFitsText) {
   AdvExportStrategyFits strategy;
   const std::string pattern = dir_.File("missing/f-[FRAMENR].fit");
-  ASSERT_EQ(strategy.Start(&source_.file, &source_.access, source_.path, pattern, 1, 4, nullptr, 1), 0);
+  ASSERT_EQ(strategy.Start(*source_.recording, pattern, 1, 4, nullptr, 1), 0);
   EXPECT_EQ(strategy.ExportNextFrame(), AdvExportStrategy::kFail);
   EXPECT_EQ(strategy.LastErrorText().rfind("Failed to open FITS file for writing.", 0), 0u) << strategy.LastErrorText();
   // The series has ended: no further frame is written.
@@ -442,7 +442,7 @@ TEST_F(FitsExportTest, PatternThatNamesTheSourceIsRefusedBeforeWriting) {
   ASSERT_TRUE(numbered.Open(RecordingSpec(3, 2, 4), dir.File("take-00003.adv")));
   const std::vector<uint8_t> before = ReadFileBytes(numbered.path);
   AdvExportStrategyFits strategy;
-  EXPECT_EQ(strategy.Start(&numbered.file, &numbered.access, numbered.path, dir.File("take-[FRAMENR].adv"), 1, 4,
+  EXPECT_EQ(strategy.Start(*numbered.recording, dir.File("take-[FRAMENR].adv"), 1, 4,
                            nullptr, 1),
             AdvExportStrategy::kAccessDenied);
   EXPECT_FALSE(std::filesystem::exists(dir.File("take-00001.adv")));

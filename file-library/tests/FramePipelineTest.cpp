@@ -1,6 +1,7 @@
 #include "FramePipeline.h"
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "AdvReaderTestSupport.h"
+#include "AdvRecording.h"
 #include "PipelineFrameSource.h"
 
 namespace advtest {
@@ -96,10 +98,20 @@ class FramePipelineTest : public AdvReaderFixture {
     }
   }
 
+  // The opened recording as the document hands it on: a copy of the parsed
+  // file (a rebuilt index included) with a file handle of its own.
+  libtavrinfile::AdvRecording& Source() {
+    auto access = std::make_unique<FileAccess>();
+    EXPECT_TRUE(access->OpenForReading(path_));
+    std::unique_ptr<AdvFile> copy = file_->CopyForReading(*access);
+    source_ = std::make_unique<libtavrinfile::AdvRecording>(std::move(access), std::move(copy));
+    return *source_;
+  }
+
   std::unique_ptr<FramePipeline> Pipeline(uint32_t first, uint32_t count, uint32_t workers,
                                           FramePipeline::Pace pace = FramePipeline::Pace::kThroughput) {
     std::string error;
-    std::unique_ptr<FramePipeline> pipeline = FramePipeline::Open(*file_, path_, first, count, workers, error, pace);
+    std::unique_ptr<FramePipeline> pipeline = FramePipeline::Open(Source(), first, count, workers, error, pace);
     EXPECT_NE(pipeline, nullptr) << error;
     return pipeline;
   }
@@ -124,6 +136,7 @@ class FramePipelineTest : public AdvReaderFixture {
   }
 
   std::string path_;
+  std::unique_ptr<libtavrinfile::AdvRecording> source_;
 };
 
 using Pace = FramePipeline::Pace;
@@ -286,11 +299,23 @@ TEST_F(FramePipelineTest, ShortAndEmptyRanges) {
   EXPECT_FALSE(pipeline->Next(delivery));
 }
 
-TEST_F(FramePipelineTest, AFileThatCannotBeOpenedStartsNothing) {
+TEST_F(FramePipelineTest, ARecordingThatCannotBeOpenedAgainStartsNothing) {
   OpenRecording(Recording(Encoding::kRaw16, 2));
+  libtavrinfile::AdvRecording& source = Source();
   std::string error;
-  EXPECT_EQ(FramePipeline::Open(*file_, path_ + ".gone", 0, 2, 2, error), nullptr);
-  EXPECT_NE(error.find(".gone"), std::string::npos) << error;
+  // Moved away after it was opened: the workers cannot open it by its path.
+  std::filesystem::rename(path_, path_ + ".moved");
+  EXPECT_EQ(FramePipeline::Open(source, 0, 2, 2, error), nullptr);
+  EXPECT_NE(error.find(path_), std::string::npos) << error;
+  // Another recording under its name since: reading it with this header
+  // and index would give garbage, so it is refused too.
+  OpenRecording(Recording(Encoding::kRaw16, 2));
+  libtavrinfile::AdvRecording& first = Source();
+  std::filesystem::rename(path_, path_ + ".old");
+  ASSERT_TRUE(AdvFileBuilder::Build(Recording(Encoding::kLagarith16, 5)).WriteTo(path_));
+  error.clear();
+  EXPECT_EQ(FramePipeline::Open(first, 0, 2, 2, error), nullptr);
+  EXPECT_NE(error.find("no longer names the open recording"), std::string::npos) << error;
 }
 
 // A player that falls behind passes over frames: it gets the one it asks
@@ -408,20 +433,23 @@ TEST_F(FramePipelineTest, PipelineSourceAnswersRetriesAndSkips) {
   description.frames[2].payload = kDamagedPayload;
   OpenRecording(description);
   std::string error;
-  std::unique_ptr<PipelineFrameSource> source = PipelineFrameSource::Open(*file_, path_, 1, 6, 2, error);
+  std::unique_ptr<PipelineFrameSource> source = PipelineFrameSource::Open(Source(), 1, 6, 2, error);
   ASSERT_NE(source, nullptr) << error;
   const AdvFrame* frame = nullptr;
   const auto expectFrame = [&](uint32_t index) {
     SCOPED_TRACE(index);
-    ASSERT_TRUE(source->ReadFrame(index, frame).ok());
+    std::string reason;
+    ASSERT_TRUE(source->ReadFrame(index, frame, reason).ok()) << reason;
     ASSERT_NE(frame, nullptr);
     const AdvFrame got = *frame;
     ExpectSameFrame(got, Direct(static_cast<int32_t>(index)));
   };
   expectFrame(1);
-  EXPECT_EQ(source->ReadFrame(2, frame).code(), AdvResult::kInvalidFrameData);
+  std::string reason;
+  EXPECT_EQ(source->ReadFrame(2, frame, reason).code(), AdvResult::kInvalidFrameData);
   EXPECT_EQ(frame, nullptr);
-  EXPECT_EQ(source->ReadFrame(2, frame).code(), AdvResult::kInvalidFrameData);  // retried directly
+  EXPECT_EQ(reason, AdvResult(AdvResult::kInvalidFrameData).Message());
+  EXPECT_EQ(source->ReadFrame(2, frame, reason).code(), AdvResult::kInvalidFrameData);  // retried directly
   expectFrame(1);                                                             // an earlier one
   expectFrame(3);
   expectFrame(5);  // 4 is passed over

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AdvFile.h"
+#include "AdvRecording.h"
 #include "AdvExportStrategySer.h"
 #include "AdvFileBuilder.h"
 #include "AdvReaderTestSupport.h"
@@ -167,8 +168,11 @@ TEST_F(HostileFileTest, FrameSizeBeyondTheLimitIsRefusedBeforeAllocating) {
   const std::string serPath = (folder_ / "huge.ser").string();
   libtavrinfile::AdvExportStrategySer strategy;
   strategy.SetIdentityPixelMapping();
-  EXPECT_EQ(strategy.Start(file_.get(), access_.get(), access_->readPath(), serPath, 1, 1, nullptr, 1),
-            libtavrinfile::AdvExportStrategy::kOutOfMemory);
+  auto copyAccess = std::make_unique<FileAccess>();
+  ASSERT_TRUE(copyAccess->OpenForReading(access_->readPath()));
+  std::unique_ptr<AdvFile> copy = file_->CopyForReading(*copyAccess);
+  libtavrinfile::AdvRecording recording(std::move(copyAccess), std::move(copy));
+  EXPECT_EQ(strategy.Start(recording, serPath, 1, 1, nullptr, 1), libtavrinfile::AdvExportStrategy::kOutOfMemory);
   EXPECT_EQ(strategy.LastErrorText(), "The recording's " + file_->FrameSizeProblem());
   EXPECT_FALSE(std::filesystem::exists(serPath));
 

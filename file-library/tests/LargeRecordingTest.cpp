@@ -254,7 +254,7 @@ TEST_F(LargeRecordingTest, AviOfAllFramesIsRefusedBeforeWriting) {
   libtavrinfile::HeadlessFramePreprocessor preprocessor(0, 65535, false);
   AdvExportStrategyAvi avi;
   const std::string aviPath = dir_.File("all.avi");
-  const int32_t started = avi.Start(&source.file, &source.access, source.path, aviPath, 1, kFrames, &preprocessor, 1);
+  const int32_t started = avi.Start(*source.recording, aviPath, 1, kFrames, &preprocessor, 1);
   EXPECT_EQ(started, AdvExportStrategy::kInvalidArgument);
   EXPECT_NE(avi.LastErrorText().find("4 GiB"), std::string::npos) << avi.LastErrorText();
   EXPECT_FALSE(std::filesystem::exists(aviPath));

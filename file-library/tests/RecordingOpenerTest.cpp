@@ -98,7 +98,7 @@ TEST_F(RecordingOpenerTest, EveryFormatGivesTheSameFramesAndTimesAlsoWhenReopene
       AdvFrame frame;
       std::string problem;
       for (uint32_t f = kFrames; f-- > 0;) {
-        if (!other->ReadFrame(f, frame, problem) ||
+        if (!other->ReadFrame(f, frame, problem).ok() ||
             frame.pixels != exporttest::FramePixels(kWidth, kHeight, static_cast<int>(f))) {
           ++otherMismatches;
         }
@@ -106,14 +106,14 @@ TEST_F(RecordingOpenerTest, EveryFormatGivesTheSameFramesAndTimesAlsoWhenReopene
     });
     AdvFrame frame;
     for (uint32_t f = 0; f < kFrames; ++f) {
-      ASSERT_TRUE(recording->ReadFrame(f, frame, error)) << error;
+      ASSERT_TRUE(recording->ReadFrame(f, frame, error).ok()) << error;
       EXPECT_EQ(frame.pixels, exporttest::FramePixels(kWidth, kHeight, static_cast<int>(f)));
       EXPECT_EQ(frame.startTimestamp, exporttest::kFirstStart + f * exporttest::kInterval);
     }
     backwards.join();
     EXPECT_EQ(otherMismatches, 0);
 
-    EXPECT_FALSE(recording->ReadFrame(kFrames, frame, error));
+    EXPECT_EQ(recording->ReadFrame(kFrames, frame, error).code(), AdvResult::kFrameIndexOutOfRange);
     EXPECT_FALSE(error.empty());
   }
 }
@@ -139,7 +139,7 @@ TEST(AdvRecordingTest, FramesAreWhatAdvFileReads) {
   for (uint32_t f : {2u, 0u, 1u}) {
     ASSERT_TRUE(direct.ReadFrame(access, static_cast<int32_t>(f)).ok());
     const AdvFrame& expected = *direct.currentFrame();
-    ASSERT_TRUE(recording->ReadFrame(f, frame, error)) << error;
+    ASSERT_TRUE(recording->ReadFrame(f, frame, error).ok()) << error;
     EXPECT_EQ(frame.frameIndex, expected.frameIndex);
     EXPECT_EQ(frame.pixels, expected.pixels);
     EXPECT_EQ(frame.startTimestamp, expected.startTimestamp);
@@ -151,8 +151,8 @@ TEST(AdvRecordingTest, FramesAreWhatAdvFileReads) {
       EXPECT_EQ(frame.statusEntries[s].integerValue, expected.statusEntries[s].integerValue);
     }
   }
-  EXPECT_FALSE(recording->ReadFrame(3, frame, error));
-  EXPECT_NE(error.find(AdvResult(AdvResult::kFrameIndexOutOfRange).Message()), std::string::npos) << error;
+  EXPECT_EQ(recording->ReadFrame(3, frame, error).code(), AdvResult::kFrameIndexOutOfRange);
+  EXPECT_EQ(error, AdvResult(AdvResult::kFrameIndexOutOfRange).Message());
 }
 
 TEST(RecordingOpenerRefusal, WhatIsNoRecordingIsRefusedInPlainWords) {

@@ -163,7 +163,7 @@ TEST(SerExportAttributes, LongValuesAreCutAndMissingOnesZero) {
 TEST_F(SerExportTest, StoppedExportLeavesNoFile) {
   {
     AdvExportStrategySer strategy;
-    ASSERT_EQ(strategy.Start(&source_.file, &source_.access, source_.path, target_, 1, 3, nullptr, 1), 0);
+    ASSERT_EQ(strategy.Start(*source_.recording, target_, 1, 3, nullptr, 1), 0);
     ASSERT_EQ(strategy.ExportNextFrame(), 0);
     ASSERT_EQ(strategy.ExportNextFrame(), 0);
     EXPECT_FALSE(std::filesystem::exists(target_));
@@ -185,7 +185,7 @@ TEST_F(SerExportTest, TargetsThatCannotBeWrittenFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AdvExportStrategySer strategy;
-    const int32_t started = strategy.Start(&source_.file, &source_.access, source_.path, c.target, 1, 3, nullptr, 1);
+    const int32_t started = strategy.Start(*source_.recording, c.target, 1, 3, nullptr, 1);
     int32_t status = started;
     for (int calls = 0; calls < 5 && status == 0; ++calls) status = strategy.ExportNextFrame();
     EXPECT_LT(status, 0);

@@ -7,6 +7,7 @@
 
 #include "AdvFile.h"
 #include "AdvFrame.h"
+#include "AdvRecording.h"
 #include "AdvResult.h"
 #include "DocumentMessages.h"
 #include "FileAccess.h"
@@ -19,16 +20,20 @@
 
 COrbicastDoc::COrbicastDoc(IUserPrompt& prompt)
     : Document(prompt),
-      fileAccess_(std::make_unique<FileAccess>()),
-      advFile_(std::make_unique<AdvFile>()),
+      recording_(std::make_unique<libtavrinfile::AdvRecording>(std::make_unique<FileAccess>(),
+                                                               std::make_unique<AdvFile>())),
       saveProgressDelayMs_(RecordingSaver::kDefaultProgressDelayMs),
       recoveryReportBytes_(libtavrinfile::IRecoveryProgress::kDefaultBytesBetweenReports) {
   // The recovery's trace lines are for the command-line tool; the program
   // shows its progress in a window and notes the outcome in the log.
-  advFile_->setRecoveryTrace(nullptr);
+  advFile().setRecoveryTrace(nullptr);
 }
 
 COrbicastDoc::~COrbicastDoc() = default;
+
+AdvFile& COrbicastDoc::advFile() const { return recording_->file(); }
+FileAccess& COrbicastDoc::fileAccess() const { return recording_->access(); }
+libtavrinfile::IRecording& COrbicastDoc::recording() const { return *recording_; }
 
 bool COrbicastDoc::OnOpenDocument(const QString& path) {
   // The standard step checks the file can be opened and then lets go of the
@@ -36,14 +41,15 @@ bool COrbicastDoc::OnOpenDocument(const QString& path) {
   // old is usable.
   if (!Document::OnOpenDocument(path)) return false;
 
-  if (!fileAccess_->OpenForReading(QFile::encodeName(path).toStdString())) {
+  if (!fileAccess().OpenForReading(QFile::encodeName(path).toStdString())) {
     prompt().ShowMessageBox(DocumentMessages::OpeningFailed());
     return false;
   }
   if (!ReadHeaderOrRecover()) {
-    fileAccess_->Close();
+    fileAccess().Close();
     return false;
   }
+  recording_->HeaderChanged();
   fileUsable_ = true;
   if (frameCount() == 0) {
     // Nothing to show: a recording without frames does not open.
@@ -57,7 +63,7 @@ bool COrbicastDoc::OnOpenDocument(const QString& path) {
 }
 
 bool COrbicastDoc::ReadHeaderOrRecover() {
-  const AdvResult result = advFile_->ReadHeader(*fileAccess_);
+  const AdvResult result = advFile().ReadHeader(fileAccess());
   if (result.ok()) return true;
   return OfferIndexRecovery(result);
 }
@@ -76,14 +82,14 @@ bool COrbicastDoc::OfferIndexRecovery(const AdvResult& headerResult) {
     // keeps every command away until the scan has ended.
     const std::unique_ptr<IProgressWindow> window = prompt().ShowProgress(DocumentMessages::RecoveryProgress(fast));
     IndexRecoveryProgress progress(*window, recoveryReportBytes_);
-    rebuilt = advFile_->RecoverIndex(*fileAccess_, fast, &progress);
+    rebuilt = advFile().RecoverIndex(fileAccess(), fast, &progress);
   }
   if (!rebuilt.ok()) {
     libtavrinbase::Log(rebuilt.code() == AdvResult::kCancelled ? "I index recovery cancelled"
                                                                : "E index recovery failed");
     return false;
   }
-  const int64_t found = static_cast<int64_t>(advFile_->mainIndex().size());
+  const int64_t found = static_cast<int64_t>(advFile().mainIndex().size());
   libtavrinbase::Log(("I index recovery found " + std::to_string(found) + " frames").c_str());
   prompt().ShowTaskDialog(DocumentMessages::RecoverySucceeded(found));
   return true;
@@ -95,12 +101,12 @@ bool COrbicastDoc::OnSaveDocument(const QString& path) {
     return false;
   }
   // Writing the copy onto the recording (or a link to it) would destroy it.
-  if (FileAccess::SameFile(fileAccess_->readPath(), QFile::encodeName(path).toStdString())) {
+  if (FileAccess::SameFile(fileAccess().readPath(), QFile::encodeName(path).toStdString())) {
     prompt().ShowMessageBox(DocumentMessages::SavingOntoItself());
     return false;
   }
   const int32_t shown = currentFrameIndex_;
-  RecordingSaver saver(*advFile_, *fileAccess_, saveProgressDelayMs_);
+  RecordingSaver saver(*recording_, saveProgressDelayMs_);
   const RecordingSaver::Outcome outcome = saver.SaveTo(path, QApplication::activeWindow());
   if (outcome != RecordingSaver::Outcome::kSaved) {
     // The copy moved the reader; the view shows the document's frame again.
@@ -120,7 +126,7 @@ bool COrbicastDoc::OnSaveDocument(const QString& path) {
 }
 
 void COrbicastDoc::DeleteContents() {
-  if (fileAccess_->isOpen()) fileAccess_->Close();
+  if (fileAccess().isOpen()) fileAccess().Close();
   ++fileSerial_;
   fileUsable_ = false;
   currentFrameComplete_ = false;
@@ -132,7 +138,7 @@ void COrbicastDoc::DeleteContents() {
 bool COrbicastDoc::ReadFrame(int32_t frameIndex, FailureReport report) {
   if (!fileUsable_ || frameIndex < 0 || frameIndex >= frameCount()) return false;
 
-  const AdvResult result = advFile_->ReadFrame(*fileAccess_, frameIndex);
+  const AdvResult result = advFile().ReadFrame(fileAccess(), frameIndex);
   currentFrameComplete_ = result.ok();
   currentFrameIndex_ = frameIndex;
   if (!result.ok()) {
@@ -160,8 +166,8 @@ bool COrbicastDoc::AdoptFrame(int32_t frameIndex, const AdvResult& result, std::
   // reads the current frame keeps reading it from the reader; a direct read
   // replaces that frame object just the same. Swapped, not copied: the
   // previous frame goes back to the caller for its buffer to be reused.
-  std::unique_ptr<AdvFrame> previous = advFile_->TakeCurrentFrame();
-  advFile_->RecycleFrame(std::move(frame));
+  std::unique_ptr<AdvFrame> previous = advFile().TakeCurrentFrame();
+  advFile().RecycleFrame(std::move(frame));
   frame = std::move(previous);
   currentFrameComplete_ = true;
   currentFrameError_.clear();
@@ -173,10 +179,10 @@ int32_t COrbicastDoc::frameCount() const {
   if (!fileUsable_) return 0;
   // The count is stored unsigned; a count beyond the index type's range is
   // cut, which only hides frames no index could reach anyway.
-  const uint32_t count = advFile_->frameCount();
+  const uint32_t count = advFile().frameCount();
   return count > uint32_t{INT32_MAX} ? INT32_MAX : static_cast<int32_t>(count);
 }
 
 const AdvFrame* COrbicastDoc::currentFrame() const {
-  return fileUsable_ && currentFrameComplete_ ? advFile_->currentFrame() : nullptr;
+  return fileUsable_ && currentFrameComplete_ ? advFile().currentFrame() : nullptr;
 }

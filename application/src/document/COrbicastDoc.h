@@ -11,6 +11,10 @@ class AdvFile;
 class AdvFrame;
 class AdvResult;
 class FileAccess;
+namespace libtavrinfile {
+class AdvRecording;
+class IRecording;
+}  // namespace libtavrinfile
 
 // The open ADV recording. One file handle and one reader serve every file
 // the program opens; reading a frame makes it the reader's current frame and
@@ -76,15 +80,17 @@ class COrbicastDoc : public Document {
   // progress window (and chances to cancel it).
   void SetRecoveryReportInterval(int64_t bytes) { recoveryReportBytes_ = bytes; }
 
-  AdvFile& advFile() const { return *advFile_; }
-  FileAccess& fileAccess() const { return *fileAccess_; }
+  AdvFile& advFile() const;
+  FileAccess& fileAccess() const;
+  // The open recording, for whatever reads it on its own (exports, read
+  // ahead, measurements).
+  libtavrinfile::IRecording& recording() const;
 
  private:
   bool ReadHeaderOrRecover();
   bool OfferIndexRecovery(const AdvResult& headerResult);
 
-  std::unique_ptr<FileAccess> fileAccess_;
-  std::unique_ptr<AdvFile> advFile_;
+  std::unique_ptr<libtavrinfile::AdvRecording> recording_;
   int32_t currentFrameIndex_ = 0;
   bool fileUsable_ = false;
   bool currentFrameComplete_ = false;

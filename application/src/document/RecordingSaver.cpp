@@ -9,7 +9,7 @@
 
 #include "AdvExportStrategyAdv.h"
 #include "AdvFile.h"
-#include "FileAccess.h"
+#include "IRecording.h"
 
 using libtavrinfile::AdvExportStrategy;
 
@@ -18,8 +18,11 @@ namespace {
 // A copy keeps the recording's compression: a Lagarith16 recording saved
 // uncompressed would come out nearly twice its size. The reader's own
 // compress flag says nothing about the file; it only steers the writer.
-bool StoresLagarith16(const AdvFile& reader) {
-  for (const AdvLayout& layout : reader.layouts()) {
+// A recording in another format becomes a lossless compressed archive.
+bool StoresLagarith16(const libtavrinfile::IRecording& source) {
+  const AdvFile* reader = source.AdvSource();
+  if (reader == nullptr) return true;
+  for (const AdvLayout& layout : reader->layouts()) {
     if (layout.lagarith16) return true;
   }
   return false;
@@ -27,8 +30,8 @@ bool StoresLagarith16(const AdvFile& reader) {
 
 }  // namespace
 
-RecordingSaver::RecordingSaver(AdvFile& reader, FileAccess& sourceAccess, int progressDelayMs)
-    : reader_(reader), sourceAccess_(sourceAccess), progressDelayMs_(progressDelayMs) {}
+RecordingSaver::RecordingSaver(libtavrinfile::IRecording& source, int progressDelayMs)
+    : source_(source), progressDelayMs_(progressDelayMs) {}
 
 RecordingSaver::Outcome RecordingSaver::Fail(const QString& text) {
   errorText_ = text;
@@ -41,10 +44,9 @@ RecordingSaver::Outcome RecordingSaver::SaveTo(const QString& target, QWidget* p
   // The export writes beside the target and puts the copy in its place only
   // when every frame and the index are written; a failure or a cancel
   // discards it with the strategy.
-  auto strategy = std::make_unique<libtavrinfile::AdvExportStrategyAdv>(StoresLagarith16(reader_));
-  const uint32_t count = reader_.frameCount();
-  int32_t status = strategy->Start(&reader_, &sourceAccess_, sourceAccess_.readPath(),
-                                   QFile::encodeName(target).toStdString(), 1, count, nullptr, 1);
+  auto strategy = std::make_unique<libtavrinfile::AdvExportStrategyAdv>(StoresLagarith16(source_));
+  const uint32_t count = source_.FrameCount();
+  int32_t status = strategy->Start(source_, QFile::encodeName(target).toStdString(), 1, count, nullptr, 1);
   if (status < 0) return Fail(QString::fromUtf8(strategy->LastErrorText()));
 
   QProgressDialog progress(QStringLiteral("Saving %1...").arg(targetInfo.fileName()), QStringLiteral("Cancel"), 0,

@@ -337,13 +337,12 @@ void CDlgLightCurve::Measure() {
     return;
   }
   LightCurveMeasurement::Request request;
-  request.path = document_.fileAccess().readPath();
   request.firstIndex = static_cast<uint32_t>(first_->value() - 1);
   request.lastIndex = static_cast<uint32_t>(last_->value() - 1);
   request.settings = settings();
   request.stars = stars_;
   std::string error;
-  measurement_ = LightCurveMeasurement::Start(document_.advFile(), request, error);
+  measurement_ = LightCurveMeasurement::Start(document_.recording(), request, error);
   if (!measurement_) {
     status_->setText(QStringLiteral("Cannot measure: %1.").arg(QString::fromStdString(error)));
     return;
@@ -378,7 +377,7 @@ void CDlgLightCurve::TakeResult() {
     measured_->firstIndex = request.firstIndex;
     measured_->lastIndex = request.lastIndex;
     measured_->settings = request.settings;
-    measured_->settings.saturationLevel = LightCurveMeasurement::SaturationLevel(document_.advFile());
+    measured_->settings.saturationLevel = LightCurveMeasurement::SaturationLevel(document_.recording());
     measured_->stars = request.stars;
     std::vector<LightCurvePoint> points = finished->TakePoints();
     const auto flagged = std::count_if(points.begin(), points.end(),

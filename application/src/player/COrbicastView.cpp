@@ -459,7 +459,7 @@ void COrbicastView::ShowPlaybackFrame(int32_t frameIndex) {
 }
 
 PlaybackReadAhead::Recording COrbicastView::PlaybackRecording() const {
-  return {&document_.advFile(), &document_.fileAccess(), document_.frameCount(), document_.fileSerial()};
+  return {&document_.recording(), document_.frameCount(), document_.fileSerial()};
 }
 
 void COrbicastView::ShowFrameRead(int32_t frameIndex, bool read) {

@@ -1,24 +1,18 @@
 #include "PlaybackReadAhead.h"
 
-#include "AdvFile.h"
-#include "FileAccess.h"
+#include "IRecording.h"
 
 bool PlaybackReadAhead::Start(const Recording& recording, int32_t first) {
   Stop();
   fileSerial_ = recording.fileSerial;
-  if (recording.reader == nullptr || recording.access == nullptr || first < 0 || first >= recording.frameCount) {
+  if (recording.source == nullptr || first < 0 || first >= recording.frameCount) {
     error_ = "No frame to read ahead";
     openFailed_ = true;
     return false;
   }
-  const std::string& path = recording.access->readPath();
-  // The workers open the file again by its path.
-  if (!recording.access->IsOpenAt(path)) {
-    error_ = "The recording is no longer at " + path;
-    openFailed_ = true;
-    return false;
-  }
-  pipeline_ = libtavrinfile::FramePipeline::Open(*recording.reader, path, static_cast<uint32_t>(first),
+  // The workers open the recording again by its path, which the recording
+  // refuses once the path names another file.
+  pipeline_ = libtavrinfile::FramePipeline::Open(*recording.source, static_cast<uint32_t>(first),
                                                  static_cast<uint32_t>(recording.frameCount - first), workerCount_,
                                                  error_, libtavrinfile::FramePipeline::Pace::kPlayback);
   openFailed_ = pipeline_ == nullptr;

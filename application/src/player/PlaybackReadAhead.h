@@ -6,8 +6,9 @@
 
 #include "FramePipeline.h"
 
-class AdvFile;
-class FileAccess;
+namespace libtavrinfile {
+class IRecording;
+}
 
 // Frames for playback, decoded ahead of the playback clock by a
 // FramePipeline on worker threads, so that the timer finds the frame it
@@ -20,12 +21,10 @@ class FileAccess;
 // decode; the caller makes the delivered frame current on its own thread.
 class PlaybackReadAhead {
  public:
-  // The recording the frames come from: the document's reader (its header
-  // and index are copied when a pipeline opens), its open file, and the
-  // number under which the document holds that file.
+  // The recording the frames come from (opened again by every worker when
+  // a pipeline opens), and the number under which the document holds it.
   struct Recording {
-    const AdvFile* reader = nullptr;
-    const FileAccess* access = nullptr;
+    const libtavrinfile::IRecording* source = nullptr;
     int32_t frameCount = 0;
     uint64_t fileSerial = 0;
   };

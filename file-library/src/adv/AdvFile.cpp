@@ -239,6 +239,38 @@ AdvResult AdvFile::ReadHeader(FileAccess& access) {
   }
 }
 
+std::unique_ptr<AdvFile> AdvFile::DescribeFrames(uint32_t width, uint32_t height, uint8_t bitsPerPixel,
+                                                 uint32_t frameCount, libtavrinfile::AdvTagList imageTags,
+                                                 libtavrinfile::AdvTagList systemMetadata) {
+  auto file = std::make_unique<AdvFile>();
+  file->version = 2;
+  file->mainStream.name = "MAIN";
+  file->mainStream.frameCount = frameCount;
+  file->calibrationStream.name = "CALIBRATION";
+  // Value 1: the frequency of the clock the timestamps count (nanoseconds);
+  // value 2: their accuracy in its ticks, the 100 ns the other formats'
+  // times have at best.
+  for (AdvStream* stream : {&file->mainStream, &file->calibrationStream}) {
+    stream->value1 = 1'000'000'000;
+    stream->value2 = 100;
+  }
+  file->imageSectionVersion = 1;
+  file->statusSectionVersion = 1;
+  file->width_ = width;
+  file->height_ = height;
+  file->bitsPerPixel = bitsPerPixel;
+  AdvLayout layout;
+  layout.id = 1;
+  layout.dataBits = 16;
+  layout.tags.Add("DATA-LAYOUT", "FULL-IMAGE-RAW");
+  layout.tags.Add(kCompressionKey, "UNCOMPRESSED");
+  file->layouts_.push_back(std::move(layout));
+  file->imageTags_ = std::move(imageTags);
+  file->systemMetadata_ = std::move(systemMetadata);
+  file->mainIndex_.resize(frameCount);
+  return file;
+}
+
 void AdvFile::ResetHeader() {
   version = 0;
   rsvd1 = 0;

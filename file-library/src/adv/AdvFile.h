@@ -96,6 +96,13 @@ class AdvFile {
   // in memory), with `access` (open on the same file) as its source and its
   // own frame and decoder state. Nothing is read from the file.
   std::unique_ptr<AdvFile> CopyForReading(FileAccess& access) const;
+  // An ADV description of frames that come from another format: `frameCount`
+  // full 16-bit images in one uncompressed layout (number 1), with the given
+  // tags and no status values, for AdvWriter to write them as ADV. No file
+  // is behind it: frames are written through it, never read.
+  static std::unique_ptr<AdvFile> DescribeFrames(uint32_t width, uint32_t height, uint8_t bitsPerPixel,
+                                                 uint32_t frameCount, libtavrinfile::AdvTagList imageTags,
+                                                 libtavrinfile::AdvTagList systemMetadata);
   // Hands the current frame to the caller; the reader then has none.
   std::unique_ptr<AdvFrame> TakeCurrentFrame() { return std::move(currentFrame_); }
   // Gives back a frame taken earlier: the next ReadFrame reuses its pixel

@@ -1,5 +1,6 @@
 #include "AdvWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -76,6 +77,10 @@ AdvWriter::AdvWriter(const AdvFile& source, bool compress)
     : source_(source), compress_(compress), mainIndex_(source.mainIndex()), written_(mainIndex_.size(), false) {}
 
 AdvWriter::~AdvWriter() = default;
+
+void AdvWriter::SelectRange(uint32_t first, uint32_t last) {
+  for (size_t i = 0; i < mainIndex_.size(); ++i) mainIndex_[i].selected = (i >= first && i <= last) ? 1u : 0u;
+}
 
 uint8_t AdvWriter::WrittenDataBits(const AdvLayout& layout, bool compress) {
   if (layout.dataBits == 8) return 16;
@@ -247,6 +252,18 @@ AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
   const int64_t recordStart = target.Tell();
   mainIndex_[slot].frameOffset = recordStart;
   written_[slot] = true;
+  uint8_t layoutNumber = frame.layoutNumber;
+  if (otherFormat_) {
+    layoutNumber = 1;
+    if (!anyFrameWritten_) firstStartTimestamp_ = frame.startTimestamp;
+    // 100 ns units; a start before the first frame's (times out of order)
+    // counts as the first frame's.
+    int64_t elapsed = 0;
+    if (!__builtin_sub_overflow(frame.startTimestamp, firstStartTimestamp_, &elapsed)) {
+      mainIndex_[slot].elapsed = std::max<int64_t>(elapsed, 0) / 100;
+    }
+  }
+  anyFrameWritten_ = true;
   target.WriteUInt32(kFrameMagic);
   target.WriteUInt8(frame.streamId);
   target.WriteInt64(frame.startTimestamp);
@@ -255,12 +272,12 @@ AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
   if (encoder_) {
     const std::span<const uint8_t> payload = encoder_->EncodeFrame(frame.pixels.data());
     target.WriteUInt32(static_cast<uint32_t>(payload.size() + 2));
-    target.WriteUInt8(frame.layoutNumber);
+    target.WriteUInt8(layoutNumber);
     target.WriteUInt8(frame.frameByte);
     target.Write(payload.data(), payload.size());
   } else {
     target.WriteUInt32(static_cast<uint32_t>(pixelCount * 2 + 2));
-    target.WriteUInt8(frame.layoutNumber);
+    target.WriteUInt8(layoutNumber);
     target.WriteUInt8(frame.frameByte);
     target.WriteUInt16Array(frame.pixels.data(), pixelCount);
   }
@@ -268,8 +285,14 @@ AdvResult AdvWriter::WriteFrame(FileAccess& target, const AdvFrame& frame) {
   target.WriteUInt32(frame.frameValue);
   target.WriteInt64(frame.midTimestamp);
   target.WriteUInt32(frame.exposure);
-  target.WriteUInt8(static_cast<uint8_t>(frame.statusEntries.size()));
-  for (const AdvStatusEntry& entry : frame.statusEntries) WriteStatusEntry(target, entry);
+  // A description of another format declares no status tags for entries
+  // to name.
+  if (otherFormat_) {
+    target.WriteUInt8(0);
+  } else {
+    target.WriteUInt8(static_cast<uint8_t>(frame.statusEntries.size()));
+    for (const AdvStatusEntry& entry : frame.statusEntries) WriteStatusEntry(target, entry);
+  }
   // The record as written here, not the source's: a re-encoded frame has
   // another length, and a source's count may be anything.
   mainIndex_[slot].byteCount = static_cast<uint32_t>(target.Tell() - recordStart);

@@ -34,6 +34,14 @@ class AdvWriter {
   AdvWriter& operator=(const AdvWriter&) = delete;
   virtual ~AdvWriter();
 
+  // Selects exactly the main frames first..last (0-based, inclusive).
+  void SelectRange(uint32_t first, uint32_t last);
+  // For a source made by AdvFile::DescribeFrames: every frame goes into its
+  // one layout whatever layout number it carries, and its index entry's
+  // elapsed time is taken from its start time, relative to the first frame
+  // written.
+  void TakeFramesFromOtherFormat() { otherFormat_ = true; }
+
   AdvResult WriteHeader(FileAccess& target);
   // Writes `frame` as main frame `frame.frameIndex`.
   AdvResult WriteFrame(FileAccess& target, const AdvFrame& frame);
@@ -60,6 +68,9 @@ class AdvWriter {
 
   const AdvFile& source_;
   bool compress_;
+  bool otherFormat_ = false;
+  bool anyFrameWritten_ = false;
+  int64_t firstStartTimestamp_ = 0;
   std::vector<AdvIndexEntry> mainIndex_;
   std::vector<bool> written_;
   std::unique_ptr<libtavrinfile::Lag1Compressor> encoder_;

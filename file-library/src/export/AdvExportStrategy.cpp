@@ -7,9 +7,13 @@
 #include <string>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "AdvFile.h"
 #include "AdvFrame.h"
-#include "FileAccess.h"
+#include "IRecording.h"
 #include "Log.h"
 #include "PipelineFrameSource.h"
 #include "ReaderFrameSource.h"
@@ -21,6 +25,15 @@ namespace {
 
 constexpr size_t kMapSize = 65536;
 
+// Device and inode of the file at `path`, which tell one file under all its
+// names; false when it does not exist.
+bool FileId(const std::string& path, std::pair<uint64_t, uint64_t>& id) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  id = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  return true;
+}
+
 }  // namespace
 
 AdvExportStrategy::AdvExportStrategy() : pixelMap_(new (std::nothrow) uint16_t[kMapSize]) {}
@@ -28,30 +41,33 @@ AdvExportStrategy::AdvExportStrategy() : pixelMap_(new (std::nothrow) uint16_t[k
 AdvExportStrategy::~AdvExportStrategy() = default;
 
 void AdvExportStrategy::FillAttributes(WriterAttributes& attributes) {
-  // A key given twice counts with its last value.
-  const auto value = [this](const char* key) {
-    return reader_ != nullptr ? reader_->systemMetadata().ValueOf(key) : std::string();
-  };
-  // OBSERVER names who observed; AUTHOR, which many recordings fill
-  // instead, stands in when there is no such text.
-  const std::string observer = value("OBSERVER");
-  attributes["OBSERVER"] = observer.empty() ? value("AUTHOR") : observer;
-  attributes["INSTRUME"] = value("CAMERA-MODEL");
-  attributes["TELESCOP"] = value("TELESCOPE");
-  attributes["OBJECT"] = value("OBJNAME");
+  const RecordingIdentity identity = source_ != nullptr ? source_->Identity() : RecordingIdentity();
+  attributes["OBSERVER"] = identity.observer;
+  attributes["INSTRUME"] = identity.instrument;
+  attributes["TELESCOP"] = identity.telescope;
+  attributes["OBJECT"] = identity.object;
   attributes["IMAGETYP"] = "Light Frame";
 }
 
 void AdvExportStrategy::FillFrameAttributes(WriterAttributes& attributes) {
   const AdvFrame* frame = exportedFrame_;
   if (frame == nullptr) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%09d", static_cast<int>(frame->exposure / 1000000000u),
-                static_cast<int>(frame->exposure % 1000000000u));
-  attributes["EXPTIME"] = text;
+  // A SER video stores no exposure, and a video without its trailer no
+  // times: a header must not state what the source does not know.
+  const bool adv = source_ != nullptr && source_->AdvSource() != nullptr;
+  const bool timesKnown = adv || (source_ != nullptr && source_->HasFrameTimes());
+  const bool exposureKnown = adv || frame->exposure != 0;
+  if (exposureKnown) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%09d", static_cast<int>(frame->exposure / 1000000000u),
+                  static_cast<int>(frame->exposure % 1000000000u));
+    attributes["EXPTIME"] = text;
+  }
+  if (!timesKnown) return;
 
   using libtavrinbase::UtcTime;
   attributes["DATE-OBS"] = FitsDate(UtcTime(frame->startTimestamp));
+  if (!exposureKnown) return;
   // An end past the last instant a timestamp holds has no date.
   if (const std::optional<UtcTime> end = UtcTime::Sum(frame->startTimestamp, frame->exposure)) {
     attributes["DATE-END"] = FitsDate(*end);
@@ -98,27 +114,21 @@ int32_t AdvExportStrategy::Fail(int32_t code, const std::string& text) {
   return code;
 }
 
-int32_t AdvExportStrategy::OpenOwnSource(const std::string& sourcePath) {
-  ownedAccess_ = std::make_unique<FileAccess>();
-  if (!ownedAccess_->OpenForReading(sourcePath)) return Fail(kAccessDenied, "Cannot open " + sourcePath);
-  ownedReader_ = std::make_unique<AdvFile>();
-  const AdvResult header = ownedReader_->ReadHeader(*ownedAccess_);
-  if (!header.ok()) return Fail(kFail, sourcePath + " is not a readable ADV file: " + header.Message());
-  reader_ = ownedReader_.get();
-  sourceAccess_ = ownedAccess_.get();
-  return kSuccess;
-}
-
 int32_t AdvExportStrategy::CheckRange(uint32_t firstFrame, uint32_t lastFrame) const {
-  const uint32_t count = reader_->frameCount();
+  const uint32_t count = source_->FrameCount();
   if (firstFrame < 1 || lastFrame < firstFrame || lastFrame > count) return kInvalidArgument;
-  if (reader_->width() == 0 || reader_->height() == 0) return kInvalidArgument;
+  if (source_->Width() == 0 || source_->Height() == 0) return kInvalidArgument;
   return kSuccess;
 }
 
-int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, const std::string& sourcePath,
-                                 const std::string& targetPath, uint32_t firstFrame, uint32_t lastFrame,
-                                 IFramePreprocessor* preprocessor, int32_t timeScale) {
+bool AdvExportStrategy::IsSourceFile(const std::string& path) const {
+  std::pair<uint64_t, uint64_t> id;
+  if (!FileId(path, id)) return false;
+  return std::find(sourceFileIds_.begin(), sourceFileIds_.end(), id) != sourceFileIds_.end();
+}
+
+int32_t AdvExportStrategy::Start(IRecording& source, const std::string& targetPath, uint32_t firstFrame,
+                                 uint32_t lastFrame, IFramePreprocessor* preprocessor, int32_t timeScale) {
   try {
     lastErrorText_.clear();
     started_ = false;
@@ -126,15 +136,10 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
     frameSource_.reset();
     exportedFrame_ = nullptr;
     anyFrameExported_ = false;
-    reader_ = reader;
-    sourceAccess_ = sourceAccess;
-    sourcePath_ = sourcePath;
-    const bool readerIsSource =
-        reader != nullptr && reader->source() != nullptr && reader->source()->readPath() == sourcePath;
-    if (!readerIsSource) {
-      if (const int32_t opened = OpenOwnSource(sourcePath); opened != kSuccess) return opened;
-    } else if (sourceAccess_ == nullptr) {
-      sourceAccess_ = reader->source();
+    source_ = &source;
+    sourceFileIds_.clear();
+    for (const std::string& file : source.Files()) {
+      if (std::pair<uint64_t, uint64_t> id; FileId(file, id)) sourceFileIds_.push_back(id);
     }
 
     preprocessor_ = preprocessor;
@@ -142,13 +147,15 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
     if (CheckRange(firstFrame, lastFrame) != kSuccess) {
       char text[160];
       std::snprintf(text, sizeof text, "Invalid frame range %u to %u for a recording of %u frames", firstFrame,
-                    lastFrame, reader_->frameCount());
+                    lastFrame, source_->FrameCount());
       return Fail(kInvalidArgument, text);
     }
     // Before anything is sized by the image: one damaged header field can
     // claim frames of many gigabytes.
-    if (const std::string problem = reader_->FrameSizeProblem(); !problem.empty()) {
-      return Fail(kOutOfMemory, "The recording's " + problem);
+    if (const AdvFile* adv = source_->AdvSource(); adv != nullptr) {
+      if (const std::string problem = adv->FrameSizeProblem(); !problem.empty()) {
+        return Fail(kOutOfMemory, "The recording's " + problem);
+      }
     }
     firstFrame_ = currentFrame_ = firstFrame - 1;
     lastFrame_ = lastFrame - 1;
@@ -172,7 +179,7 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
       return opened;
     }
     // Last: reading ahead starts here, once nothing else can fail.
-    if (const int32_t source = OpenFrameSource(); source != kSuccess) return source;
+    if (const int32_t frames = OpenFrameSource(); frames != kSuccess) return frames;
     started_ = true;
     return opened;
   } catch (const std::bad_alloc&) {
@@ -181,27 +188,22 @@ int32_t AdvExportStrategy::Start(AdvFile* reader, FileAccess* sourceAccess, cons
 }
 
 int32_t AdvExportStrategy::OpenFrameSource() {
-  if (readAheadWorkers_ == 0) {
-    frameSource_ = std::make_unique<ReaderFrameSource>(*reader_, *sourceAccess_);
-    return kSuccess;
-  }
-  // The workers open the recording again by its path. When that path no
-  // longer names the open file (moved, or replaced by another recording),
-  // they would read something else: the frames are then read directly.
-  const std::string& path = reader_->source() != nullptr ? reader_->source()->readPath() : sourcePath_;
-  if (!sourceAccess_->IsOpenAt(path)) {
-    const std::string note = "W export: " + path + " no longer names the open recording; reading it directly";
+  if (readAheadWorkers_ > 0) {
+    std::string error;
+    frameSource_ = PipelineFrameSource::Open(*source_, firstFrame_, lastFrame_, readAheadWorkers_, error);
+    if (frameSource_) return kSuccess;
+    // The workers open the recording again by its path. When that no longer
+    // works (the file moved, or another recording took its name: the
+    // recording refuses to read something else), the frames are read
+    // directly, which is slower but still right.
+    const std::string note = "W export: " + error + "; reading the recording directly";
     libtavrinbase::Log(note.c_str());
-    frameSource_ = std::make_unique<ReaderFrameSource>(*reader_, *sourceAccess_);
-    return kSuccess;
   }
-  std::string error;
-  frameSource_ = PipelineFrameSource::Open(*reader_, path, firstFrame_, lastFrame_, readAheadWorkers_, error);
-  if (!frameSource_) return Fail(kAccessDenied, error);
+  frameSource_ = std::make_unique<ReaderFrameSource>(*source_);
   return kSuccess;
 }
 
-bool AdvExportStrategy::TargetIsSource() const { return FileAccess::SameFile(sourcePath_, targetPath_); }
+bool AdvExportStrategy::TargetIsSource() const { return IsSourceFile(targetPath_); }
 
 int32_t AdvExportStrategy::ExportNextFrame() {
   if (!started_) return Fail(kFail, "The export was not started");
@@ -224,15 +226,17 @@ int32_t AdvExportStrategy::ExportOneFrame() {
     return finished != kSuccess ? finished : kRangeComplete;
   }
 
-  const AdvResult read = frameSource_->ReadFrame(currentFrame_, exportedFrame_);
+  std::string reason;
+  const AdvResult read = frameSource_->ReadFrame(currentFrame_, exportedFrame_, reason);
   if (!read.ok() || exportedFrame_ == nullptr) {
     exportedFrame_ = nullptr;
     frameUnreadable_ = true;
-    return Fail(kFail, "Cannot read frame " + std::to_string(currentFrame_ + 1) + ": " + read.Message());
+    return Fail(kFail, "Cannot read frame " + std::to_string(currentFrame_ + 1) + ": " +
+                           (reason.empty() ? read.Message() : reason));
   }
   const AdvFrame& frame = *exportedFrame_;
   const uint32_t exposure = (frame.exposure + 50u) / 100u;
-  const uint64_t mid = (static_cast<uint64_t>(frame.midTimestamp) + 50u) / 100u;
+  const uint64_t mid = (static_cast<uint64_t>(FrameTime(frame)) + 50u) / 100u;
   const uint64_t start = mid - exposure / 2u;
   const uint64_t end = start + exposure;
   if (!anyFrameExported_) firstStartTime_ = static_cast<int64_t>(start);
@@ -251,13 +255,21 @@ void AdvExportStrategy::SkipFrame() {
   ++currentFrame_;
 }
 
+int64_t AdvExportStrategy::FrameTime(const AdvFrame& frame) const {
+  // Every ADV frame has its mid-exposure time, 0 included; SER stores none.
+  const bool adv = source_ != nullptr && source_->AdvSource() != nullptr;
+  return adv || frame.midTimestamp != 0 ? frame.midTimestamp : frame.startTimestamp;
+}
+
 int64_t AdvExportStrategy::AverageFrameIntervalUs() {
-  const uint32_t count = reader_ != nullptr ? reader_->frameCount() : 0;
-  if (count < 2 || sourceAccess_ == nullptr) return kDefaultFrameIntervalUs;
-  if (!reader_->ReadFrame(*sourceAccess_, 0).ok()) return kDefaultFrameIntervalUs;
-  const int64_t first = reader_->currentFrame()->midTimestamp;
-  if (!reader_->ReadFrame(*sourceAccess_, static_cast<int32_t>(count - 1)).ok()) return kDefaultFrameIntervalUs;
-  const int64_t last = reader_->currentFrame()->midTimestamp;
+  const uint32_t count = source_ != nullptr ? source_->FrameCount() : 0;
+  if (count < 2) return kDefaultFrameIntervalUs;
+  AdvFrame frame;
+  std::string reason;
+  if (!source_->ReadFrame(0, frame, reason).ok()) return kDefaultFrameIntervalUs;
+  const int64_t first = FrameTime(frame);
+  if (!source_->ReadFrame(count - 1, frame, reason).ok()) return kDefaultFrameIntervalUs;
+  const int64_t last = FrameTime(frame);
   // Damaged timestamps can lie so far apart that their difference does not
   // fit 64 bits: such a file's interval cannot be measured.
   int64_t span = 0;
@@ -268,8 +280,8 @@ int64_t AdvExportStrategy::AverageFrameIntervalUs() {
   return interval > 0 ? interval : kDefaultFrameIntervalUs;
 }
 
-uint32_t AdvExportStrategy::Width() const { return reader_ != nullptr ? reader_->width() : 0; }
-uint32_t AdvExportStrategy::Height() const { return reader_ != nullptr ? reader_->height() : 0; }
+uint32_t AdvExportStrategy::Width() const { return source_ != nullptr ? source_->Width() : 0; }
+uint32_t AdvExportStrategy::Height() const { return source_ != nullptr ? source_->Height() : 0; }
 
 const AdvFrame* AdvExportStrategy::ExportedFrame() const {
   const AdvFrame* frame = exportedFrame_;

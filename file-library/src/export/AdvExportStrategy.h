@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IFileWriterAttributesProvider.h"
@@ -11,16 +12,15 @@ namespace libtavrinbase {
 class UtcTime;
 }
 
-class AdvFile;
 class AdvFrame;
-class FileAccess;
 
 namespace libtavrinfile {
 
 class IFramePreprocessor;
 class IFrameSource;
+class IRecording;
 
-// One export run: reads a range of frames of an ADV file one per
+// One export run: reads a range of frames of a recording one per
 // ExportNextFrame call, turns each into the target's pixel form and hands it
 // to the target's writer. One subclass per target format.
 //
@@ -57,10 +57,9 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   AdvExportStrategy& operator=(const AdvExportStrategy&) = delete;
   ~AdvExportStrategy() override;
 
-  // OBSERVER from the source's OBSERVER, or AUTHOR when it has no OBSERVER
-  // text; INSTRUME, TELESCOP, OBJECT from its CAMERA-MODEL, TELESCOPE,
-  // OBJNAME (empty when missing) and IMAGETYP "Light Frame". Only these
-  // five keys are set.
+  // OBSERVER, INSTRUME, TELESCOP and OBJECT from the source's identity
+  // (IRecording::Identity; empty when missing) and IMAGETYP "Light Frame".
+  // Only these five keys are set.
   void FillAttributes(WriterAttributes& attributes) override;
   // Of the frame being exported: EXPTIME ("%d.%09d" seconds); DATE-OBS, the
   // start time, DATE-END, start plus exposure, and DATE-AVG, the
@@ -81,21 +80,19 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   void SetIdentityPixelMapping();
 
   // Where Start has the frames read: 0 (the default) reads each frame
-  // through the reader on the calling thread when ExportNextFrame needs it;
+  // through the source on the calling thread when ExportNextFrame needs it;
   // otherwise a FramePipeline with that many worker threads (each with its
-  // own file handle and decoder) reads and decodes the range ahead. The
-  // reader is then only used on the calling thread, as before.
+  // own reader of the recording) reads and decodes the range ahead. The
+  // source is then only used on the calling thread, as before.
   void SetReadAheadWorkers(uint32_t workers) { readAheadWorkers_ = workers; }
 
   // Prepares the export of frames firstFrame..lastFrame (counted from 1,
-  // inclusive) of `reader` and opens the target. The reader and access are
-  // used (not owned) when reader's file is sourcePath; otherwise the
-  // strategy opens sourcePath itself. The preprocessor (not owned) renders
-  // the AVI and MP4 frames. A target that is the source file is refused
-  // before anything is written.
-  [[nodiscard]] virtual int32_t Start(AdvFile* reader, FileAccess* sourceAccess, const std::string& sourcePath,
-                        const std::string& targetPath, uint32_t firstFrame, uint32_t lastFrame,
-                        IFramePreprocessor* preprocessor, int32_t timeScale);
+  // inclusive) of `source` (not owned; read on the calling thread, and
+  // opened again by read-ahead workers) and opens the target. The
+  // preprocessor (not owned) renders the AVI and MP4 frames. A target that
+  // is one of the source's files is refused before anything is written.
+  [[nodiscard]] virtual int32_t Start(IRecording& source, const std::string& targetPath, uint32_t firstFrame,
+                                      uint32_t lastFrame, IFramePreprocessor* preprocessor, int32_t timeScale);
   // 0: a frame was written; 1: the range is complete and the target
   // finished; negative: failure (a frame that cannot be read is retried by
   // the next call).
@@ -133,13 +130,18 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   virtual bool TargetIsSource() const;
 
   // The source's mean frame interval in microseconds over the whole file,
-  // from the mid-exposure times of its first and last frames;
-  // kDefaultFrameIntervalUs when it cannot be measured or is not positive.
+  // from the times of its first and last frames (mid-exposure, or the start
+  // where the format stores no mid-exposure time); kDefaultFrameIntervalUs
+  // when it cannot be measured or is not positive.
   int64_t AverageFrameIntervalUs();
+  // The time a frame is placed at: mid-exposure, or the start where the
+  // format stores no mid-exposure time (SER).
+  int64_t FrameTime(const AdvFrame& frame) const;
 
-  AdvFile* Reader() const { return reader_; }
-  FileAccess* SourceAccess() const { return sourceAccess_; }
-  const std::string& SourcePath() const { return sourcePath_; }
+  IRecording& Source() const { return *source_; }
+  // Whether `path` names one of the files the source reads (links and other
+  // names of them included).
+  bool IsSourceFile(const std::string& path) const;
   const std::string& TargetPath() const { return targetPath_; }
   IFramePreprocessor* Preprocessor() const { return preprocessor_; }
   uint32_t Width() const;
@@ -161,18 +163,15 @@ class AdvExportStrategy : public IFileWriterAttributesProvider {
   int32_t Fail(int32_t code, const std::string& text);
 
  private:
-  int32_t OpenOwnSource(const std::string& sourcePath);
   void BuildPixelMap();
   int32_t CheckRange(uint32_t firstFrame, uint32_t lastFrame) const;
   int32_t ExportOneFrame();
   int32_t OpenFrameSource();
 
   IFramePreprocessor* preprocessor_ = nullptr;  // not owned
-  AdvFile* reader_ = nullptr;                   // owned only through ownedReader_
-  std::unique_ptr<AdvFile> ownedReader_;
-  FileAccess* sourceAccess_ = nullptr;  // owned only through ownedAccess_
-  std::unique_ptr<FileAccess> ownedAccess_;
-  std::string sourcePath_;
+  IRecording* source_ = nullptr;  // not owned
+  // Device and inode of every source file, taken at Start.
+  std::vector<std::pair<uint64_t, uint64_t>> sourceFileIds_;
   std::string targetPath_;
   uint32_t firstFrame_ = 0;
   uint32_t currentFrame_ = 0;

@@ -1,12 +1,13 @@
 #include "AdvExportStrategyFits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "FileAccess.h"
 #include "FitsSequenceWriter.h"
+#include "IRecording.h"
 
 namespace libtavrinfile {
 
@@ -40,15 +41,20 @@ std::vector<int64_t> NumbersInFileName(const std::string& path) {
 
 bool AdvExportStrategyFits::TargetIsSource() const {
   // Checking every file name of a long series would cost a file-system query
-  // per frame up front; the source can only be hit by the first file (a
-  // pattern without the tag) or by the number its own name carries. Links
+  // per frame up front; a source file can only be hit by the first file (a
+  // pattern without the tag) or by a number its own name carries. Links
   // under other names are caught frame by frame in WriteFrame.
   const int64_t files = int64_t{LastFrame()} - FirstFrame() + 1;
-  std::vector<int64_t> candidates = NumbersInFileName(SourcePath());
-  candidates.push_back(1);
+  std::vector<int64_t> candidates = {1};
+  for (const std::string& source : Source().Files()) {
+    const std::vector<int64_t> numbers = NumbersInFileName(source);
+    candidates.insert(candidates.end(), numbers.begin(), numbers.end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   for (const int64_t n : candidates) {
     if (n < 1 || n > files) continue;
-    if (FileAccess::SameFile(SourcePath(), FitsSequenceWriter::FileNameFor(TargetPath(), n))) return true;
+    if (IsSourceFile(FitsSequenceWriter::FileNameFor(TargetPath(), n))) return true;
   }
   return false;
 }
@@ -68,7 +74,7 @@ int32_t AdvExportStrategyFits::OpenTarget() {
 
 int32_t AdvExportStrategyFits::CheckFrameTarget(int64_t targetFrameNumber) {
   const std::string fileName = FitsSequenceWriter::FileNameFor(TargetPath(), targetFrameNumber);
-  if (FileAccess::SameFile(SourcePath(), fileName)) return Fail(kAccessDenied, fileName + " is the source file itself");
+  if (IsSourceFile(fileName)) return Fail(kAccessDenied, fileName + " is the source file itself");
   return kSuccess;
 }
 

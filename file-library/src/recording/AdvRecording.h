@@ -26,15 +26,26 @@ class AdvRecording : public IRecording {
   uint32_t Width() const override { return file_->width(); }
   uint32_t Height() const override { return file_->height(); }
   uint32_t BitDepth() const override { return file_->bitsPerPixel; }
-  uint32_t FrameCount() const override { return static_cast<uint32_t>(file_->mainIndex().size()); }
+  // As the main stream states it, as the player and every export count it.
+  uint32_t FrameCount() const override { return file_->frameCount(); }
   // Every ADV frame record carries its times.
   bool HasFrameTimes() const override { return true; }
   const HeaderEntries& Header() const override { return header_; }
+  RecordingIdentity Identity() const override;
   const std::vector<std::string>& Notes() const override { return notes_; }
-  bool ReadFrame(uint32_t index, AdvFrame& out, std::string& error) override;
+  AdvResult ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) override;
+  std::array<AdvResult, 2> ReadFramePair(std::array<uint32_t, 2> indexes,
+                                         std::array<std::unique_ptr<AdvFrame>, 2>& frames,
+                                         std::array<std::string, 2>& reasons) override;
   std::unique_ptr<IRecording> Reopen(std::string& error) const override;
 
+  const AdvFile* AdvSource() const override { return file_.get(); }
+  // Takes the header entries anew after the file's header was read again
+  // through file() (another file opened, an index recovered).
+  void HeaderChanged();
+
   AdvFile& file() { return *file_; }
+  FileAccess& access() { return *access_; }
 
  private:
   std::unique_ptr<FileAccess> access_;

@@ -14,4 +14,15 @@ std::unique_ptr<IRecording> FitsRecording::Reopen(std::string& error) const {
   return std::make_unique<FitsRecording>(path_, std::move(reader));
 }
 
+AdvResult FitsRecording::ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) {
+  if (reader_->ReadFrame(index, out, reason)) return AdvResult();
+  return index >= FrameCount() ? AdvResult::kFrameIndexOutOfRange : AdvResult::kInvalidFrameData;
+}
+
+RecordingIdentity FitsRecording::Identity() const {
+  const HeaderEntries& header = Header();
+  return {HeaderValue(header, "OBSERVER"), HeaderValue(header, "INSTRUME"), HeaderValue(header, "TELESCOP"),
+          HeaderValue(header, "OBJECT")};
+}
+
 }  // namespace libtavrinfile

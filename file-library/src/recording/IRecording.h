@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,8 +8,20 @@
 #include <vector>
 
 #include "AdvFrame.h"
+#include "AdvResult.h"
+
+class AdvFile;
 
 namespace libtavrinfile {
+
+// Who recorded what with which equipment, as far as the file says (empty
+// where it does not): what an export carries over into its own header.
+struct RecordingIdentity {
+  std::string observer;
+  std::string instrument;
+  std::string telescope;
+  std::string object;
+};
 
 // One opened recording, whatever its file format: what the player, the
 // tools and exports need to show and read it. Frames come as 16-bit mono
@@ -39,16 +52,34 @@ class IRecording {
   // The format's own header, as key and text in file order (a key may
   // repeat).
   virtual const HeaderEntries& Header() const = 0;
+  virtual RecordingIdentity Identity() const = 0;
   // What the reader did that the user should know about.
   virtual const std::vector<std::string>& Notes() const = 0;
 
-  // Reads frame `index` (from 0) into `out`; false with the reason in plain
-  // words when the index is out of range or the frame cannot be read.
-  virtual bool ReadFrame(uint32_t index, AdvFrame& out, std::string& error) = 0;
+  // Reads frame `index` (from 0) into `out`, reusing its pixel buffer. On
+  // failure the code says what kind of failure it is (ADV's own codes; the
+  // other formats use kFrameIndexOutOfRange and kInvalidFrameData) and
+  // `reason` says it in plain words; the caller names the frame, each in
+  // its own way.
+  virtual AdvResult ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) = 0;
+  // Reads two frames, each into its slot (a frame in place lends its
+  // buffer; an empty slot gets a new frame), with the results two ReadFrame
+  // calls would give. ADV decodes both range coders side by side on one
+  // core; the other formats read one after the other.
+  virtual std::array<AdvResult, 2> ReadFramePair(std::array<uint32_t, 2> indexes,
+                                                 std::array<std::unique_ptr<AdvFrame>, 2>& frames,
+                                                 std::array<std::string, 2>& reasons);
 
   // An independent reader of the same recording, for another thread; null
   // with `error` when the file cannot be opened again.
   virtual std::unique_ptr<IRecording> Reopen(std::string& error) const = 0;
+
+  // The ADV file behind the recording, null for the other formats: what an
+  // ADV copy keeps as it was (layouts, tags, calibration records).
+  virtual const AdvFile* AdvSource() const { return nullptr; }
+
+  // The text of the first header entry named `key`; empty when none is.
+  static std::string HeaderValue(const HeaderEntries& header, const std::string& key);
 };
 
 }  // namespace libtavrinfile

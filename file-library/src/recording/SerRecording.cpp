@@ -14,4 +14,14 @@ std::unique_ptr<IRecording> SerRecording::Reopen(std::string& error) const {
   return std::make_unique<SerRecording>(std::move(reader));
 }
 
+AdvResult SerRecording::ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) {
+  if (reader_->ReadFrame(index, out, reason)) return AdvResult();
+  return index >= FrameCount() ? AdvResult::kFrameIndexOutOfRange : AdvResult::kInvalidFrameData;
+}
+
+RecordingIdentity SerRecording::Identity() const {
+  const HeaderEntries& header = Header();
+  return {HeaderValue(header, "Observer"), HeaderValue(header, "Instrument"), HeaderValue(header, "Telescope"), {}};
+}
+
 }  // namespace libtavrinfile

@@ -23,10 +23,9 @@ class SerRecording : public IRecording {
   uint32_t FrameCount() const override { return reader_->FrameCount(); }
   bool HasFrameTimes() const override { return reader_->HasFrameTimes(); }
   const HeaderEntries& Header() const override { return reader_->HeaderEntries(); }
+  RecordingIdentity Identity() const override;
   const std::vector<std::string>& Notes() const override { return reader_->Notes(); }
-  bool ReadFrame(uint32_t index, AdvFrame& out, std::string& error) override {
-    return reader_->ReadFrame(index, out, error);
-  }
+  AdvResult ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) override;
   std::unique_ptr<IRecording> Reopen(std::string& error) const override;
 
  private:

@@ -11,8 +11,9 @@
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
 #include "ExportRenderer.h"
-#include "FileAccess.h"
 #include "Histogram.h"
+#include "IRecording.h"
+#include "RecordingOpener.h"
 
 namespace libtavrinfile {
 
@@ -76,17 +77,13 @@ int32_t ExportRun::Refuse(Setting setting, const std::string& text) {
 }
 
 int32_t ExportRun::OpenSource() {
-  access_ = std::make_unique<FileAccess>();
-  if (!access_->OpenForReading(request_.sourcePath)) {
-    return Fail(AdvExportStrategy::kAccessDenied, "Cannot open " + request_.sourcePath);
-  }
-  reader_ = std::make_unique<AdvFile>();
-  const AdvResult header = reader_->ReadHeader(*access_);
-  if (!header.ok()) {
-    return Fail(AdvExportStrategy::kFail, request_.sourcePath + " is not a readable ADV file: " + header.Message());
-  }
-  if (const std::string problem = reader_->FrameSizeProblem(); !problem.empty()) {
-    return Fail(AdvExportStrategy::kOutOfMemory, "The recording's " + problem);
+  std::string error;
+  reader_ = RecordingOpener::Open(request_.sourcePath, error);
+  if (!reader_) return Fail(AdvExportStrategy::kFail, error);
+  if (const AdvFile* adv = reader_->AdvSource(); adv != nullptr) {
+    if (const std::string problem = adv->FrameSizeProblem(); !problem.empty()) {
+      return Fail(AdvExportStrategy::kOutOfMemory, "The recording's " + problem);
+    }
   }
   return AdvExportStrategy::kSuccess;
 }
@@ -97,19 +94,21 @@ int32_t ExportRun::SettleLevels(uint32_t first, uint32_t last) {
   if (!Rendered() || (request_.black && request_.white)) return AdvExportStrategy::kSuccess;
   // The player's preset for a newly opened file, on the first frame of the
   // range; with skipDamaged the first readable one stands in for it.
-  AdvResult read = reader_->ReadFrame(*access_, static_cast<int32_t>(first - 1));
+  AdvFrame frame;
+  std::string reason;
+  AdvResult read = reader_->ReadFrame(first - 1, frame, reason);
+  const std::string firstReason = reason;
   uint32_t number = first;
   while (!read.ok() && request_.skipDamaged && number < last) {
     ++number;
-    read = reader_->ReadFrame(*access_, static_cast<int32_t>(number - 1));
+    read = reader_->ReadFrame(number - 1, frame, reason);
   }
   if (!read.ok()) {
-    return Fail(AdvExportStrategy::kFail, "Cannot read frame " + std::to_string(first) + ": " + read.Message());
+    return Fail(AdvExportStrategy::kFail, "Cannot read frame " + std::to_string(first) + ": " + firstReason);
   }
   libtavrinbase::Histogram histogram;
-  const AdvFrame* frame = reader_->currentFrame();
-  histogram.CountFrame(frame->pixels.data(), static_cast<int32_t>(reader_->width()),
-                       static_cast<int32_t>(reader_->height()));
+  histogram.CountFrame(frame.pixels.data(), static_cast<int32_t>(reader_->Width()),
+                       static_cast<int32_t>(reader_->Height()));
   histogram.FetchCounts();
   histogram.ApplyPercentile(kNewFilePercentile);
   black_ = request_.black.value_or(histogram.BlackLevel());
@@ -140,11 +139,11 @@ int32_t ExportRun::Start() {
     skipped_.clear();
     skipReasons_.clear();
     if (const int32_t opened = OpenSource(); opened != AdvExportStrategy::kSuccess) return opened;
-    if (Refusal refusal = Check(request_, reader_->frameCount()); refusal.refused()) {
+    if (Refusal refusal = Check(request_, reader_->FrameCount()); refusal.refused()) {
       return Refuse(refusal.setting, refusal.text);
     }
     const uint32_t first = request_.firstFrame;
-    const uint32_t last = request_.lastFrame.value_or(reader_->frameCount());
+    const uint32_t last = request_.lastFrame.value_or(reader_->FrameCount());
     framesTotal_ = last - first + 1;
     if (const int32_t settled = SettleLevels(first, last); settled != AdvExportStrategy::kSuccess) return settled;
 
@@ -158,8 +157,8 @@ int32_t ExportRun::Start() {
       strategy->SetIdentityPixelMapping();
     }
     strategy->SetReadAheadWorkers(request_.readAheadWorkers);
-    const int32_t started = strategy->Start(reader_.get(), access_.get(), request_.sourcePath, request_.targetPath,
-                                            first, last, renderer_.get(), request_.timeScale);
+    const int32_t started =
+        strategy->Start(*reader_, request_.targetPath, first, last, renderer_.get(), request_.timeScale);
     if (started < 0) return Fail(started, strategy->LastErrorText());
     strategy_ = std::move(strategy);
     return started;
@@ -192,7 +191,7 @@ uint32_t ExportRun::FramesDone() const {
   return strategy_ ? strategy_->CurrentFrame() - strategy_->FirstFrame() : 0;
 }
 
-uint32_t ExportRun::SourceFrameCount() const { return reader_ ? reader_->frameCount() : 0; }
+uint32_t ExportRun::SourceFrameCount() const { return reader_ ? reader_->FrameCount() : 0; }
 
 uint32_t ExportRun::FramesWritten() const {
   const uint32_t done = FramesDone();

@@ -7,13 +7,12 @@
 
 #include "ExportRequest.h"
 
-class AdvFile;
-class FileAccess;
 
 namespace libtavrinfile {
 
 class AdvExportStrategy;
 class ExportRenderer;
+class IRecording;
 
 // One export of a request, the same for the program's dialog and the
 // command-line tool: it checks the settings, opens the source with a reader
@@ -86,8 +85,7 @@ class ExportRun {
   bool Rendered() const;
 
   ExportRequest request_;
-  std::unique_ptr<FileAccess> access_;
-  std::unique_ptr<AdvFile> reader_;
+  std::unique_ptr<IRecording> reader_;
   std::unique_ptr<ExportRenderer> renderer_;
   std::unique_ptr<AdvExportStrategy> strategy_;
   int32_t black_ = 0;

@@ -7,11 +7,16 @@
 
 #include "AdvFile.h"
 #include "FramePipeline.h"
+#include "IRecording.h"
 
 namespace libtavrinfile {
 
-uint32_t LightCurveMeasurement::SaturationLevel(const AdvFile& file) {
-  if (const std::string* tag = file.imageTags().Find("IMAGE-MAX-PIXEL-VALUE"); tag != nullptr) {
+uint32_t LightCurveMeasurement::SaturationLevel(const IRecording& recording) {
+  const AdvFile* file = recording.AdvSource();
+  // SER and FITS declare depths that cameras do not keep to, so only a byte
+  // sample has a full scale below 16 bits.
+  if (file == nullptr) return recording.BitDepth() <= 8 ? 255 : 65535;
+  if (const std::string* tag = file->imageTags().Find("IMAGE-MAX-PIXEL-VALUE"); tag != nullptr) {
     double level = 0.0;
     const char* first = tag->data();
     const char* last = tag->data() + tag->size();
@@ -24,7 +29,7 @@ uint32_t LightCurveMeasurement::SaturationLevel(const AdvFile& file) {
   return 65535;
 }
 
-std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFile& source, Request request,
+std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const IRecording& source, Request request,
                                                                     std::string& error) {
   Refusal refusal;
   std::unique_ptr<LightCurveMeasurement> measurement = Start(source, std::move(request), refusal);
@@ -32,10 +37,10 @@ std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFil
   return measurement;
 }
 
-std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFile& source, Request request,
+std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const IRecording& source, Request request,
                                                                     Refusal& refusal) {
   std::string& error = refusal.text;
-  const uint32_t count = source.frameCount();
+  const uint32_t count = source.FrameCount();
   if (count == 0 || request.firstIndex > request.lastIndex || request.lastIndex >= count) {
     error = "Frames " + std::to_string(int64_t{request.firstIndex} + 1) + " to " +
             std::to_string(int64_t{request.lastIndex} + 1) + " are not within the recording's 1 to " +
@@ -43,8 +48,8 @@ std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFil
     return nullptr;
   }
   request.settings.saturationLevel = SaturationLevel(source);
-  const auto width = static_cast<int32_t>(source.width());
-  const auto height = static_cast<int32_t>(source.height());
+  const auto width = static_cast<int32_t>(source.Width());
+  const auto height = static_cast<int32_t>(source.Height());
   auto photometry = std::make_unique<Photometry>();
   if (const int32_t started = photometry->Start(request.settings, request.stars, width, height);
       started != Photometry::kOk) {
@@ -53,7 +58,7 @@ std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const AdvFil
     return nullptr;
   }
   std::unique_ptr<FramePipeline> pipeline =
-      FramePipeline::Open(source, request.path, request.firstIndex, request.lastIndex - request.firstIndex + 1,
+      FramePipeline::Open(source, request.firstIndex, request.lastIndex - request.firstIndex + 1,
                           request.workerCount, error);
   if (!pipeline) return nullptr;
   std::unique_ptr<LightCurveMeasurement> measurement(
@@ -105,7 +110,7 @@ void LightCurveMeasurement::Run() {
     if (delivery.frame == nullptr || !delivery.result.ok() || delivery.frame->pixels.size() < framePixels) {
       failure_.frameIndex = delivery.frameIndex;
       failure_.read = delivery.result;
-      error_ = "Frame " + number + " cannot be read: " + delivery.result.Message() +
+      error_ = "Frame " + number + " cannot be read: " + delivery.reason +
                ". Measure the frames before and after it on their own.";
       outcome = Outcome::kFailed;
       break;

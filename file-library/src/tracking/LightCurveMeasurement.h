@@ -11,11 +11,10 @@
 #include "AdvResult.h"
 #include "Photometry.h"
 
-class AdvFile;
-
 namespace libtavrinfile {
 
 class FramePipeline;
+class IRecording;
 
 // One measured frame of a light curve.
 struct LightCurvePoint {
@@ -25,8 +24,8 @@ struct LightCurvePoint {
 };
 
 // Measures a range of frames with Photometry on a thread of its own, the
-// frames read ahead by a FramePipeline with file handles of its own: the
-// caller's reader is only read while Start runs, so the caller may close
+// frames read ahead by a FramePipeline with readers of its own: the
+// caller's recording is only read while Start runs, so the caller may close
 // its file or read other frames meanwhile.
 //
 // The thread touches nothing outside this object but the request's progress
@@ -38,7 +37,6 @@ struct LightCurvePoint {
 class LightCurveMeasurement {
  public:
   struct Request {
-    std::string path;         // the recording, opened again by the readers
     uint32_t firstIndex = 0;  // 0-based, inclusive
     uint32_t lastIndex = 0;   // 0-based, inclusive
     PhotometrySettings settings;  // saturationLevel is taken from the file
@@ -69,12 +67,13 @@ class LightCurveMeasurement {
 
   // Checks the request against `source` and starts measuring; null with
   // `error` set when the range, the settings or the stars are unusable or
-  // the file cannot be opened again.
-  static std::unique_ptr<LightCurveMeasurement> Start(const AdvFile& source, Request request, std::string& error);
-  static std::unique_ptr<LightCurveMeasurement> Start(const AdvFile& source, Request request, Refusal& refusal);
+  // the recording cannot be opened again.
+  static std::unique_ptr<LightCurveMeasurement> Start(const IRecording& source, Request request, std::string& error);
+  static std::unique_ptr<LightCurveMeasurement> Start(const IRecording& source, Request request, Refusal& refusal);
 
-  // The camera's full scale as the image section states it; 16 bits otherwise.
-  static uint32_t SaturationLevel(const AdvFile& file);
+  // The camera's full scale: as an ADV image section states it, 8 bits for
+  // byte samples, 16 bits otherwise.
+  static uint32_t SaturationLevel(const IRecording& recording);
 
   LightCurveMeasurement(const LightCurveMeasurement&) = delete;
   LightCurveMeasurement& operator=(const LightCurveMeasurement&) = delete;

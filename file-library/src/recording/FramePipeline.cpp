@@ -4,8 +4,7 @@
 #include <new>
 #include <system_error>
 
-#include "AdvFile.h"
-#include "FileAccess.h"
+#include "IRecording.h"
 
 namespace libtavrinfile {
 
@@ -22,8 +21,7 @@ FramePipeline::FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capac
   spares_.reserve(capacity);
 }
 
-std::unique_ptr<FramePipeline> FramePipeline::Open(const AdvFile& source, const std::string& path,
-                                                   uint32_t firstIndex, uint32_t count, uint32_t workerCount,
+std::unique_ptr<FramePipeline> FramePipeline::Open(const IRecording& source, uint32_t firstIndex, uint32_t count, uint32_t workerCount,
                                                    std::string& error, Pace pace) {
   if (workerCount == 0) workerCount = DefaultWorkerCount();
   // No more workers than frames: an idle worker would only hold a file open.
@@ -36,12 +34,8 @@ std::unique_ptr<FramePipeline> FramePipeline::Open(const AdvFile& source, const 
     // Every file is opened and every reader set up before the first thread
     // starts: a failure leaves nothing running.
     for (Worker& worker : pipeline->workers_) {
-      worker.access = std::make_unique<FileAccess>();
-      if (!worker.access->OpenForReading(path)) {
-        error = "Cannot open " + path;
-        return nullptr;
-      }
-      worker.reader = source.CopyForReading(*worker.access);
+      worker.reader = source.Reopen(error);
+      if (!worker.reader) return nullptr;
     }
     for (size_t i = 0; i < pipeline->workers_.size(); ++i) {
       try {
@@ -122,6 +116,17 @@ bool FramePipeline::ClaimFreeSlots(Claim& claim) {
   return true;
 }
 
+AdvResult FramePipeline::ReadOne(IRecording& reader, uint32_t index, std::unique_ptr<AdvFrame>& frame,
+                                 std::string& reason) {
+  try {
+    if (!frame) frame = std::make_unique<AdvFrame>();
+  } catch (const std::bad_alloc&) {
+    reason = AdvResult(AdvResult::kOutOfMemory).Message();
+    return AdvResult::kOutOfMemory;
+  }
+  return reader.ReadFrame(index, *frame, reason);
+}
+
 void FramePipeline::Run(Worker& worker) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -129,18 +134,14 @@ void FramePipeline::Run(Worker& worker) {
     workAvailable_.wait(lock, [this, &claim] { return cancelled_ || claimed_ >= count_ || ClaimFreeSlots(claim); });
     if (claim.count == 0) return;
     std::array<AdvResult, kFramesPerRead> results;
+    std::array<std::string, kFramesPerRead> reasons;
     lock.unlock();
 
     if (claim.count == kFramesPerRead) {
-      const std::array<int32_t, kFramesPerRead> indexes = {
-          static_cast<int32_t>(firstIndex_ + claim.taken[0]->position),
-          static_cast<int32_t>(firstIndex_ + claim.taken[1]->position)};
-      results = worker.reader->ReadFramePair(*worker.access, indexes, claim.frames);
+      results = worker.reader->ReadFramePair(
+          {firstIndex_ + claim.taken[0]->position, firstIndex_ + claim.taken[1]->position}, claim.frames, reasons);
     } else {
-      if (claim.frames[0]) worker.reader->RecycleFrame(std::move(claim.frames[0]));
-      results[0] = worker.reader->ReadFrame(*worker.access,
-                                            static_cast<int32_t>(firstIndex_ + claim.taken[0]->position));
-      claim.frames[0] = worker.reader->TakeCurrentFrame();
+      results[0] = ReadOne(*worker.reader, firstIndex_ + claim.taken[0]->position, claim.frames[0], reasons[0]);
     }
 
     lock.lock();
@@ -149,6 +150,7 @@ void FramePipeline::Run(Worker& worker) {
       // out slot is freed by the consumer.
       Slot& slot = *claim.taken[i];
       slot.result = results[i];
+      slot.reason = std::move(reasons[i]);
       slot.frame = std::move(claim.frames[i]);
       if (slot.position < delivered_) {
         // Passed over while it was being read.
@@ -201,6 +203,7 @@ bool FramePipeline::NextFrom(int32_t frameIndex, Delivery& delivery) {
   if (cancelled_) return false;
   delivery.frameIndex = static_cast<int32_t>(firstIndex_ + delivered_);
   delivery.result = slot->result;
+  delivery.reason = slot->reason;
   delivery.frame = slot->result.ok() ? slot->frame.get() : nullptr;
   slot->state = Slot::State::kHandedOut;
   ++delivered_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "AdvResult.h"
 
@@ -15,8 +16,9 @@ class IFrameSource {
  public:
   virtual ~IFrameSource() = default;
   // Reads frame `frameIndex` (counted from 0). On success `frame` points at
-  // it until the next call; on failure it is null.
-  virtual AdvResult ReadFrame(uint32_t frameIndex, const AdvFrame*& frame) = 0;
+  // it until the next call; on failure it is null and `reason` says why in
+  // plain words.
+  virtual AdvResult ReadFrame(uint32_t frameIndex, const AdvFrame*& frame, std::string& reason) = 0;
 };
 
 }  // namespace libtavrinfile

@@ -12,24 +12,22 @@
 #include "AdvFrame.h"
 #include "AdvResult.h"
 
-class AdvFile;
-class FileAccess;
-
 namespace libtavrinfile {
+
+class IRecording;
 
 // Reads and decodes a range of frames ahead on a small pool of worker
 // threads and hands them out strictly in order. A compressed frame decodes
 // on one core only (the range coder is serial), but frames are independent,
 // so several frames in flight use every core; and each worker reads two
 // consecutive frames at a time, whose range coders share its core (see
-// AdvFile::ReadFramePair); the last frame of the range is read alone. A
+// IRecording::ReadFramePair); the last frame of the range is read alone. A
 // pair takes a third longer than one frame, so a player on a clock reads
 // one at a time until it is ahead (see Pace).
 //
-// Each worker has its own file handle on the recording and its own reader
-// (a copy of the source's parsed header and index, so a rebuilt index works
-// too) with its own decoder state; the source AdvFile is only read while the
-// pipeline is opened. Workers touch nothing else: no notifications, no
+// Each worker has its own reader of the recording (IRecording::Reopen: its
+// own file handle and decoder state; an ADV index rebuilt in memory comes
+// along); the source recording is only read while the pipeline is opened. Workers touch nothing else: no notifications, no
 // shared reader, no user interface.
 //
 // Memory: at most Capacity() = workers x kFramesPerWorker decoded frames
@@ -67,6 +65,8 @@ class FramePipeline {
   struct Delivery {
     int32_t frameIndex = 0;  // counted from 0
     AdvResult result;
+    // Why the frame could not be read, in plain words; empty on success.
+    std::string reason;
     // The frame, valid until the next Next() call or destruction; null when
     // the read failed (a partly read frame is never handed out).
     const AdvFrame* frame = nullptr;
@@ -75,12 +75,12 @@ class FramePipeline {
   // One worker per core, at least one.
   static uint32_t DefaultWorkerCount();
 
-  // Reads `count` frames from `firstIndex` (0-based) of `source`, whose file
-  // is opened again at `path` by every worker; workerCount 0 means
-  // DefaultWorkerCount(). Null (with `error` set) when the file cannot be
-  // opened or memory is short. A count of 0 starts no thread.
-  static std::unique_ptr<FramePipeline> Open(const AdvFile& source, const std::string& path, uint32_t firstIndex,
-                                             uint32_t count, uint32_t workerCount, std::string& error,
+  // Reads `count` frames from `firstIndex` (0-based) of `source`, which
+  // every worker opens again; workerCount 0 means DefaultWorkerCount(). Null
+  // (with `error` set) when the recording cannot be opened again or memory
+  // is short. A count of 0 starts no thread.
+  static std::unique_ptr<FramePipeline> Open(const IRecording& source, uint32_t firstIndex, uint32_t count,
+                                             uint32_t workerCount, std::string& error,
                                              Pace pace = Pace::kThroughput);
 
   FramePipeline(const FramePipeline&) = delete;
@@ -115,8 +115,7 @@ class FramePipeline {
 
  private:
   struct Worker {
-    std::unique_ptr<FileAccess> access;
-    std::unique_ptr<AdvFile> reader;
+    std::unique_ptr<IRecording> reader;
     std::thread thread;
   };
   struct Slot;
@@ -131,11 +130,13 @@ class FramePipeline {
     State state = State::kFree;
     uint32_t position = 0;
     AdvResult result;
+    std::string reason;
     std::unique_ptr<AdvFrame> frame;
   };
 
   FramePipeline(uint32_t firstIndex, uint32_t count, uint32_t capacity, Pace pace);
   void Run(Worker& worker);
+  static AdvResult ReadOne(IRecording& reader, uint32_t index, std::unique_ptr<AdvFrame>& frame, std::string& reason);
   // The following take mutex_ held.
   // Takes the next positions into free slots: two, or one (see above), or
   // none (false) while too few slots are free.
