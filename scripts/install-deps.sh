@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   nlohmann-json3-dev libcli11-dev libssl-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-qpa-plugins libgl-dev libx11-dev fonts-dejavu-core
-  xvfb xauth shared-mime-info desktop-file-utils
+  xvfb xauth shared-mime-info desktop-file-utils libglib2.0-bin libxml2-utils
   clang libclang-rt-14-dev llvm
   ffmpeg libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   fitsverify python3-astropy libcfitsio-dev

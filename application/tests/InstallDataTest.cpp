@@ -1,6 +1,6 @@
-// The files that make the desktop know the program: the shared-mime-info type
-// of ADV recordings and the desktop entry that opens them; and what
-// `cmake --install` puts in place.
+// The files that make the desktop know the program: the shared-mime-info types
+// of ADV and SER recordings (FITS is the system's), the desktop entry that
+// opens all three; and what `cmake --install` puts in place.
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,32 @@ namespace {
 
 const QString kResources = QStringLiteral(TAVRIN_APP_RESOURCES_DIR);
 const QString kMimeType = QStringLiteral("application/x-adv-document");
+const QString kSerType = QStringLiteral("video/ser");
+const QString kFitsType = QStringLiteral("image/fits");
+
+// A SER video of one 4 x 3 frame of 8-bit pixels: the file id and a header
+// of zeros are all the desktop looks at.
+bool WriteSer(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QByteArray bytes("LUCAM-RECORDER");
+  bytes.append(QByteArray(178 - bytes.size() + 4 * 3, '\0'));
+  return file.write(bytes) == bytes.size();
+}
+
+// The value of `key` in the desktop entry, read as the desktop reads it (a
+// settings reader takes a semicolon for the start of a comment and splits
+// at commas).
+QString DesktopEntryValue(const QString& key) {
+  QFile file(kResources + QStringLiteral("/tavrin-video-tools.desktop"));
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  const QString prefix = key + QLatin1Char('=');
+  while (!file.atEnd()) {
+    const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -26,7 +52,10 @@ class InstallDataTest : public QObject {
 
  private slots:
   void recordingsAreKnownByName();
+  void serAndFitsAreKnownByName_data();
+  void serAndFitsAreKnownByName();
   void recordingsAreKnownByContent();
+  void serVideosAreKnownByContent();
   void otherFilesAreNotRecordings();
   void desktopEntryOpensRecordings();
   void installPutsBothProgramsInPlace();
@@ -41,6 +70,26 @@ void InstallDataTest::recordingsAreKnownByName() {
   QVERIFY(type.globPatterns().contains(QStringLiteral("*.adv")));
 }
 
+void InstallDataTest::serAndFitsAreKnownByName_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("type");
+  QTest::newRow("SER") << "Jupiter 2026-03-14.ser" << kSerType;
+  QTest::newRow("SER, upper case") << "JUPITER.SER" << kSerType;
+  for (const char* name : {"m42.fits", "m42.fit", "m42.fts", "M42.FITS", "m42_00001.fit"}) {
+    QTest::newRow(name) << name << kFitsType;
+  }
+}
+
+// image/fits may be an alias of the system's FITS type, which inherits()
+// accepts as the type itself.
+void InstallDataTest::serAndFitsAreKnownByName() {
+  QFETCH(QString, name);
+  QFETCH(QString, type);
+  const QMimeType found =
+      QMimeDatabase().mimeTypeForFile(QStringLiteral("/nowhere/") + name, QMimeDatabase::MatchExtension);
+  QVERIFY2(found.inherits(type), qPrintable(found.name()));
+}
+
 void InstallDataTest::recordingsAreKnownByContent() {
   QTemporaryDir folder;
   const QString renamed = folder.filePath(QStringLiteral("recording.bin"));
@@ -48,11 +97,19 @@ void InstallDataTest::recordingsAreKnownByContent() {
   QCOMPARE(QMimeDatabase().mimeTypeForFile(renamed, QMimeDatabase::MatchContent).name(), kMimeType);
 }
 
+void InstallDataTest::serVideosAreKnownByContent() {
+  QTemporaryDir folder;
+  const QString renamed = folder.filePath(QStringLiteral("capture.bin"));
+  QVERIFY(WriteSer(renamed));
+  QCOMPARE(QMimeDatabase().mimeTypeForFile(renamed, QMimeDatabase::MatchContent).name(), kSerType);
+}
+
 void InstallDataTest::otherFilesAreNotRecordings() {
   QTemporaryDir folder;
   const QString text = folder.filePath(QStringLiteral("notes.bin"));
   QVERIFY(AdvFixtures::WriteNotAdv(text));
-  QVERIFY(QMimeDatabase().mimeTypeForFile(text, QMimeDatabase::MatchContent).name() != kMimeType);
+  const QString type = QMimeDatabase().mimeTypeForFile(text, QMimeDatabase::MatchContent).name();
+  QVERIFY2(type != kMimeType && type != kSerType, qPrintable(type));
 }
 
 void InstallDataTest::desktopEntryOpensRecordings() {
@@ -61,8 +118,16 @@ void InstallDataTest::desktopEntryOpensRecordings() {
   QCOMPARE(entry.value(QStringLiteral("Name")).toString(), QStringLiteral("Tavrin Video Tools"));
   QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("tavrin-video-tools %f"));
   QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("tavrin-video-tools"));
-  QVERIFY(entry.value(QStringLiteral("MimeType")).toString().split(';').contains(kMimeType));
+  const QStringList types = DesktopEntryValue(QStringLiteral("MimeType")).split(';');
+  for (const QString& type : {kMimeType, kSerType, kFitsType}) QVERIFY2(types.contains(type), qPrintable(type));
   QVERIFY(QFile::exists(kResources + QStringLiteral("/icons/tavrin-video-tools.svg")));
+  // Found by what a user types in the desktop's search, and says what it opens.
+  const QStringList keywords = DesktopEntryValue(QStringLiteral("Keywords")).split(';');
+  const QString comment = DesktopEntryValue(QStringLiteral("Comment"));
+  for (const QString format : {"ADV", "SER", "FITS"}) {
+    QVERIFY2(keywords.contains(format), qPrintable(format));
+    QVERIFY2(comment.contains(format), qPrintable(format));
+  }
 }
 
 // Staged through DESTDIR, which also keeps the install from touching the

@@ -88,7 +88,10 @@ class MainWindowTest : public QObject {
   void frameBoxSaysWhyANumberIsRefused();
   void menuToolBarAndAcceleratorShareOneAction();
   void acceleratorRunsTheCommand();
+  void openAsksForAnyRecording();
   void droppedFileIsOpened();
+  void droppedRecordingOfEachFormatIsPassedOn_data();
+  void droppedRecordingOfEachFormatIsPassedOn();
   void recentListNeverHoldsMoreThanFour();
   void recentEntryThatNoLongerOpensIsDropped();
   void storedRecentListIsCutToFour();
@@ -399,6 +402,20 @@ void MainWindowTest::acceleratorRunsTheCommand() {
   QVERIFY(!app->document()->hasUsableFile());
 }
 
+void MainWindowTest::openAsksForAnyRecording() {
+  ScriptedPrompt prompt;
+  auto app = Start(prompt, {Path("a.adv")});
+  QVERIFY(app);
+  QVERIFY(app->commands().Execute(kFileOpen));
+  const auto asked = prompt.OfKind(Kind::kOpenFile);
+  QCOMPARE(asked.size(), size_t{1});
+  const QStringList filters = asked[0].file.filters.split(QStringLiteral(";;"));
+  QCOMPARE(filters.first(), QStringLiteral("Recordings (*.adv *.ser *.fit *.fits *.fts)"));
+  QCOMPARE(filters.last(), QStringLiteral("All files (*)"));
+  // It starts in the folder of the open recording.
+  QCOMPARE(asked[0].file.suggestedPath, QFileInfo(Path("a.adv")).absolutePath());
+}
+
 void MainWindowTest::droppedFileIsOpened() {
   ScriptedPrompt prompt;
   auto app = Start(prompt);
@@ -418,6 +435,35 @@ void MainWindowTest::droppedFileIsOpened() {
   QCOMPARE(frame.windowTitle(), QStringLiteral("c.adv - Tavrin Video Tools"));
   QCOMPARE(app->recentFiles().entries(), QStringList{QFileInfo(Path("c.adv")).absoluteFilePath()});
   QVERIFY(prompt.questions().empty());
+}
+
+void MainWindowTest::droppedRecordingOfEachFormatIsPassedOn_data() {
+  QTest::addColumn<QString>("name");
+  for (const char* name : {"night.adv", "jupiter.ser", "SATURN.SER", "m42.fits", "M42.FIT", "m42_00001.fts"}) {
+    QTest::newRow(name) << name;
+  }
+}
+
+// Whether the file opens is the document's to say, with its reason when it
+// does not; the window hands on every recording it is given.
+void MainWindowTest::droppedRecordingOfEachFormatIsPassedOn() {
+  QFETCH(QString, name);
+  ScriptedPrompt prompt;
+  auto app = Start(prompt);
+  QVERIFY(app);
+  CMainFrame& frame = *app->mainFrame();
+  QSignalSpy dropped(&frame, &CMainFrame::fileDropped);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Path(name))});
+  const QPoint centre = frame.rect().center();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  enter.setAccepted(false);
+  QCoreApplication::sendEvent(&frame, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&frame, &drop);
+  QCOMPARE(dropped.size(), 1);
+  QCOMPARE(dropped[0][0].toString(), Path(name));
 }
 
 void MainWindowTest::recentListNeverHoldsMoreThanFour() {

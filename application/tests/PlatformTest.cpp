@@ -43,6 +43,7 @@ class PlatformTest : public QObject {
   void recentFileListLoadsAtMostCapacity();
   void commandLine_data();
   void commandLine();
+  void helpNamesEveryRecordingFormat();
   void userImagesAreSplitIntoButtons();
   void userImagesRejectedWhenUnfit_data();
   void userImagesRejectedWhenUnfit();
@@ -291,6 +292,14 @@ void PlatformTest::commandLine() {
   QCOMPARE(info.fileName, file);
   QCOMPARE(info.showHelp, help);
   QCOMPARE(!info.error.isEmpty(), failed);
+}
+
+void PlatformTest::helpNamesEveryRecordingFormat() {
+  const QString help = CommandLineInfo::HelpText(QStringLiteral("tavrin-video-tools"));
+  QVERIFY(help.startsWith(QStringLiteral("Usage: tavrin-video-tools [RECORDING]\n")));
+  for (const QString named : {"ADV", "SER", "FITS", ".adv", ".ser", ".fit", ".fits", ".fts"}) {
+    QVERIFY2(help.contains(named), qPrintable(named));
+  }
 }
 
 void PlatformTest::userImagesAreSplitIntoButtons() {

@@ -30,6 +30,7 @@
 #include "IUserPrompt.h"
 #include "MainMenuBuilder.h"
 #include "NotificationService.h"
+#include "OpenFileFilters.h"
 #include "ProfileSettings.h"
 #include "SingleDocTemplate.h"
 #include "TrackerService.h"
@@ -192,6 +193,7 @@ void COrbicastApp::BindMarkerService() {
 void COrbicastApp::OnFileOpen() {
   FileDialogRequest request;
   request.title = QStringLiteral("Open");
+  request.filters = OpenFileFilters::Joined();
   if (!document_->pathName().isEmpty()) request.suggestedPath = QFileInfo(document_->pathName()).absolutePath();
   const QString path = prompt_.AskOpenFileName(request);
   if (!path.isEmpty()) OpenDocumentFile(path);

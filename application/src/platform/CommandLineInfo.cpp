@@ -24,8 +24,9 @@ CommandLineInfo CommandLineInfo::Parse(const QStringList& arguments) {
 
 QString CommandLineInfo::HelpText(const QString& programName) {
   return QStringLiteral(
-             "Usage: %1 [FILE.adv]\n"
-             "Opens an ADV recording (or starts with no file) in Tavrin Video Tools.\n\n"
+             "Usage: %1 [RECORDING]\n"
+             "Opens RECORDING, an ADV (.adv), SER (.ser) or FITS (.fit, .fits, .fts) file, in\n"
+             "Tavrin Video Tools, or starts with no file.\n\n"
              "  -h, --help     show this text\n"
              "  -v, --version  show the version\n")
       .arg(programName);

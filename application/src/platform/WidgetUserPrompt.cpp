@@ -73,8 +73,10 @@ DialogChoice WidgetUserPrompt::ShowTaskDialog(const TaskDialogRequest& request) 
 
 QString WidgetUserPrompt::AskOpenFileName(const FileDialogRequest& request) {
   ArrowCursorWhileAsking arrow;
-  return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.suggestedPath,
-                                      request.filters);
+  QFileDialog dialog(QApplication::activeWindow(), request.title, request.suggestedPath, request.filters);
+  ConfigureOpenDialog(dialog, request);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 QString WidgetUserPrompt::AskSaveFileName(const FileDialogRequest& request) {
@@ -83,6 +85,14 @@ QString WidgetUserPrompt::AskSaveFileName(const FileDialogRequest& request) {
   ConfigureSaveDialog(dialog, request);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
+}
+
+void WidgetUserPrompt::ConfigureOpenDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(request.filters);
+  const QStringList filters = dialog.nameFilters();
+  if (!filters.isEmpty()) dialog.selectNameFilter(filters.constFirst());
 }
 
 void WidgetUserPrompt::ConfigureSaveDialog(QFileDialog& dialog, const FileDialogRequest& request) {

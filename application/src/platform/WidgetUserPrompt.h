@@ -16,6 +16,9 @@ class WidgetUserPrompt : public IUserPrompt {
   int RunModal(QDialog& dialog) override;
   std::unique_ptr<IProgressWindow> ShowProgress(const ProgressRequest& request) override;
 
+  // Sets up an open dialog for `request`: one existing file, the first of the
+  // request's filters chosen.
+  static void ConfigureOpenDialog(QFileDialog& dialog, const FileDialogRequest& request);
   // Sets up a save dialog for `request`: any file name, an existing one or a
   // new one, and the overwrite question only when the request wants it.
   static void ConfigureSaveDialog(QFileDialog& dialog, const FileDialogRequest& request);
