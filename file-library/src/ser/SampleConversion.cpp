@@ -1,6 +1,8 @@
 #include "SampleConversion.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#include <algorithm>
+
+#if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
 #define TAVRIN_X86_VECTORS 1
 #endif
@@ -10,10 +12,10 @@ namespace libtavrinfile {
 namespace {
 
 // SSE2 belongs to every x86-64 processor; AVX2 (most made since 2013)
-// doubles the width and turns each step into one instruction, chosen once
-// at run time. Elsewhere the plain loops do all the work and the compiler
-// vectorises what it can.
-#if defined(TAVRIN_X86_VECTORS) && defined(__SSE2__)
+// doubles the width and turns each step into one instruction. Elsewhere the
+// plain loops do all the work and the compiler vectorises what it can.
+// Each function converts the leading values it can and returns how many.
+#if defined(TAVRIN_X86_VECTORS)
 
 __attribute__((target("avx2"))) size_t SwapByteOrderAvx2(uint16_t* values, size_t count) {
   const __m256i pairs = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
@@ -56,37 +58,54 @@ size_t WidenSse2(const uint8_t* bytes, uint16_t* values, size_t count) {
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-// Each converts the leading values it can and returns how many.
-size_t SwapByteOrderVectors(uint16_t* values, size_t count) {
-  return HasAvx2() ? SwapByteOrderAvx2(values, count) : SwapByteOrderSse2(values, count);
-}
-
-size_t WidenVectors(const uint8_t* bytes, uint16_t* values, size_t count) {
-  return HasAvx2() ? WidenAvx2(bytes, values, count) : WidenSse2(bytes, values, count);
-}
-
-#else
-
-size_t SwapByteOrderVectors(uint16_t*, size_t) { return 0; }
-size_t WidenVectors(const uint8_t*, uint16_t*, size_t) { return 0; }
-
 #endif
+
+size_t SwapByteOrderVectors(uint16_t* values, size_t count, SampleConversion::Vectors vectors) {
+#if defined(TAVRIN_X86_VECTORS)
+  if (vectors == SampleConversion::Vectors::kAvx2) return SwapByteOrderAvx2(values, count);
+  if (vectors == SampleConversion::Vectors::kSse2) return SwapByteOrderSse2(values, count);
+#else
+  (void)values;
+  (void)count;
+  (void)vectors;
+#endif
+  return 0;
+}
+
+size_t WidenVectors(const uint8_t* bytes, uint16_t* values, size_t count, SampleConversion::Vectors vectors) {
+#if defined(TAVRIN_X86_VECTORS)
+  if (vectors == SampleConversion::Vectors::kAvx2) return WidenAvx2(bytes, values, count);
+  if (vectors == SampleConversion::Vectors::kSse2) return WidenSse2(bytes, values, count);
+#else
+  (void)bytes;
+  (void)values;
+  (void)count;
+  (void)vectors;
+#endif
+  return 0;
+}
 
 }  // namespace
 
-void SampleConversion::SwapByteOrder(uint16_t* values, size_t count) {
-  for (size_t i = SwapByteOrderVectors(values, count); i < count; ++i) {
+SampleConversion::Vectors SampleConversion::Widest() {
+#if defined(TAVRIN_X86_VECTORS)
+  static const Vectors widest = __builtin_cpu_supports("avx2") ? Vectors::kAvx2 : Vectors::kSse2;
+  return widest;
+#else
+  return Vectors::kNone;
+#endif
+}
+
+void SampleConversion::SwapByteOrder(uint16_t* values, size_t count, Vectors vectors) {
+  for (size_t i = SwapByteOrderVectors(values, count, std::min(vectors, Widest())); i < count; ++i) {
     values[i] = static_cast<uint16_t>(values[i] << 8 | values[i] >> 8);
   }
 }
 
-void SampleConversion::Widen(const uint8_t* bytes, uint16_t* values, size_t count) {
-  for (size_t i = WidenVectors(bytes, values, count); i < count; ++i) values[i] = bytes[i];
+void SampleConversion::Widen(const uint8_t* bytes, uint16_t* values, size_t count, Vectors vectors) {
+  for (size_t i = WidenVectors(bytes, values, count, std::min(vectors, Widest())); i < count; ++i) {
+    values[i] = bytes[i];
+  }
 }
 
 }  // namespace libtavrinfile
