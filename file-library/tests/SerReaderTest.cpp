@@ -13,6 +13,7 @@
 
 #include "AdvExportStrategySer.h"
 #include "ExportTestSupport.h"
+#include "SampleConversion.h"
 #include "SerReader.h"
 #include "ShellCommand.h"
 #include "TempDir.h"
@@ -255,6 +256,172 @@ TEST_F(SerReaderTest, MoreFramesThanFrameCountTakeTheTrailerAfterTheCountedFrame
   EXPECT_EQ(frame.startTimestamp, 511'220'225'160'000'000);
 }
 
+// Stored byte b of frame f in the cases below: no period, so that a piece
+// read from the wrong place or converted twice shows.
+uint8_t StoredByte(int frame, size_t b) {
+  return static_cast<uint8_t>((static_cast<uint32_t>(b + 1) * 2654435761u ^ static_cast<uint32_t>(frame) * 40503u) >> 13);
+}
+
+// The display values of a frame computed from its stored bytes.
+std::vector<uint16_t> ValuesFromBytes(const SerLayout& layout, const std::vector<uint8_t>& bytes) {
+  const size_t sampleCount = bytes.size() / static_cast<size_t>(SampleBytes(layout));
+  std::vector<uint32_t> samples(sampleCount);
+  for (size_t s = 0; s < sampleCount; ++s) {
+    if (SampleBytes(layout) == 1) {
+      samples[s] = bytes[s];
+    } else {
+      const uint32_t first = bytes[2 * s], second = bytes[2 * s + 1];
+      samples[s] = layout.byteOrder == 1 ? first << 8 | second : second << 8 | first;
+    }
+  }
+  if (Planes(layout) == 1) return std::vector<uint16_t>(samples.begin(), samples.end());
+  std::vector<uint16_t> values(sampleCount / 3);
+  for (size_t p = 0; p < values.size(); ++p) {
+    uint32_t r = samples[3 * p], g = samples[3 * p + 1], b = samples[3 * p + 2];
+    if (layout.colorId == 101) std::swap(r, b);
+    values[p] = static_cast<uint16_t>((2126 * r + 7152 * g + 722 * b + 5000) / 10000);
+  }
+  return values;
+}
+
+// Where the first difference lies, for a readable failure over a million
+// values.
+std::string FirstDifference(const std::vector<uint16_t>& got, const std::vector<uint16_t>& expected) {
+  if (got.size() != expected.size())
+    return "size " + std::to_string(got.size()) + " instead of " + std::to_string(expected.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != expected[i])
+      return "value " + std::to_string(i) + " is " + std::to_string(got[i]) + " instead of " +
+             std::to_string(expected[i]);
+  return "";
+}
+
+struct FillCase {
+  const char* name;
+  int32_t colorId;
+  int32_t byteOrder;
+  int32_t depth;
+};
+
+// Frames that span several read pieces and vector blocks with a remainder,
+// and frames smaller than one block, read into frames that held other
+// sizes: every value must be the one its stored bytes give.
+TEST_F(SerReaderTest, EveryValueOfLargeAndOddFramesComesFromItsBytes) {
+  const FillCase layouts[] = {
+      {"mono 8-bit", 0, 0, 8},
+      {"mono 16-bit little-endian", 0, 0, 16},
+      {"mono 16-bit big-endian", 0, 1, 16},
+      {"RGB 8-bit", 100, 0, 8},
+      {"BGR 16-bit big-endian", 101, 1, 16},
+  };
+  const std::pair<int32_t, int32_t> sizes[] = {{1031, 517}, {17, 1}, {7, 3}, {1, 1}};
+  for (const FillCase& c : layouts) {
+    for (const auto& [width, height] : sizes) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) + " x " + std::to_string(height));
+      SerLayout layout;
+      layout.colorId = c.colorId;
+      layout.byteOrder = c.byteOrder;
+      layout.depth = c.depth;
+      layout.width = width;
+      layout.height = height;
+      layout.frameCount = 2;
+      layout.framesWritten = 0;
+      layout.trailer = false;
+      std::vector<uint8_t> file = SerBytes(layout);
+      const size_t frameBytes = size_t(width) * size_t(height) * size_t(Planes(layout) * SampleBytes(layout));
+      std::vector<std::vector<uint16_t>> expected;
+      for (int f = 0; f < 2; ++f) {
+        std::vector<uint8_t> frame(frameBytes);
+        for (size_t b = 0; b < frameBytes; ++b) frame[b] = StoredByte(f, b);
+        expected.push_back(ValuesFromBytes(layout, frame));
+        file.insert(file.end(), frame.begin(), frame.end());
+      }
+      WriteBytes(path_, file);
+      auto reader = SerReader::Open(path_, error_);
+      ASSERT_NE(reader, nullptr) << error_;
+      ASSERT_EQ(reader->FrameCount(), 2u);
+      const size_t pixels = expected[0].size();
+      // A frame that held more values, then one that held fewer, then the
+      // same frame again at the right size.
+      AdvFrame larger;
+      larger.pixels.assign(pixels + 5, 0xBEEF);
+      ASSERT_TRUE(reader->ReadFrame(0, larger, error_)) << error_;
+      EXPECT_EQ(FirstDifference(larger.pixels, expected[0]), "");
+      AdvFrame smaller;
+      smaller.pixels.assign(pixels / 2, 0xBEEF);
+      ASSERT_TRUE(reader->ReadFrame(1, smaller, error_)) << error_;
+      EXPECT_EQ(FirstDifference(smaller.pixels, expected[1]), "");
+      ASSERT_TRUE(reader->ReadFrame(0, smaller, error_)) << error_;
+      EXPECT_EQ(FirstDifference(smaller.pixels, expected[0]), "");
+    }
+  }
+}
+
+TEST_F(SerReaderTest, FileCutWhileOpenFailsInWordsAtTheByteWhereItEnds) {
+  const FillCase layouts[] = {
+      {"mono 8-bit", 0, 0, 8},
+      {"mono 16-bit big-endian", 0, 1, 16},
+      {"RGB 16-bit", 100, 0, 16},
+  };
+  for (const FillCase& c : layouts) {
+    SCOPED_TRACE(c.name);
+    SerLayout layout;
+    layout.colorId = c.colorId;
+    layout.byteOrder = c.byteOrder;
+    layout.depth = c.depth;
+    layout.width = 1031;
+    layout.height = 517;
+    layout.frameCount = layout.framesWritten = 2;
+    auto reader = OpenLayout(layout);
+    ASSERT_NE(reader, nullptr) << error_;
+    ASSERT_TRUE(reader->HasFrameTimes());
+    // Past the first read piece of the last frame.
+    const int64_t frameBytes = int64_t{1031} * 517 * Planes(layout) * SampleBytes(layout);
+    const int64_t cut = 178 + frameBytes + frameBytes * 3 / 4 + 1;
+    ASSERT_EQ(::truncate(path_.c_str(), cut), 0);
+    AdvFrame frame;
+    EXPECT_FALSE(reader->ReadFrame(1, frame, error_));
+    EXPECT_NE(error_.find("the file ends at byte " + std::to_string(cut) + " (was it cut while open?)"),
+              std::string::npos)
+        << error_;
+  }
+  // Cut inside the trailer: the frames stay, their times cannot be read.
+  SerLayout layout;
+  layout.frameCount = layout.framesWritten = 3;
+  auto reader = OpenLayout(layout);
+  ASSERT_NE(reader, nullptr) << error_;
+  ASSERT_EQ(::truncate(path_.c_str(), 178 + 3 * 12 + 8), 0);
+  AdvFrame frame;
+  EXPECT_FALSE(reader->ReadFrame(0, frame, error_));
+  EXPECT_NE(error_.find("cut while open"), std::string::npos) << error_;
+}
+
+// Times come from the trailer in batches: every order of reading must give
+// each frame its own time.
+TEST_F(SerReaderTest, ManyFramesGetTheirOwnTimesInAnyReadingOrder) {
+  SerLayout layout;
+  layout.width = layout.height = 1;
+  layout.depth = 8;
+  layout.frameCount = layout.framesWritten = 9000;
+  auto reader = OpenLayout(layout);
+  ASSERT_NE(reader, nullptr) << error_;
+  ASSERT_TRUE(reader->HasFrameTimes());
+  std::vector<uint32_t> order;
+  for (uint32_t f = 0; f < 9000; ++f) order.push_back(f);
+  for (uint32_t f = 9000; f-- > 0;) order.push_back(f);
+  for (uint32_t f : {4095u, 4096u, 8191u, 8192u, 0u, 8999u, 4097u, 1u, 8998u, 4094u}) order.push_back(f);
+  int wrong = 0;
+  AdvFrame frame;
+  for (uint32_t f : order) {
+    ASSERT_TRUE(reader->ReadFrame(f, frame, error_)) << error_;
+    if (frame.startTimestamp != 511'220'225'120'000'000 + int64_t{f} * 40'000'000 ||
+        frame.pixels[0] != Expected(layout, static_cast<int>(f), 0)) {
+      if (wrong++ < 5) ADD_FAILURE() << "frame " << f << ": time " << frame.startTimestamp;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 struct HostileCase {
   const char* name;
   SerLayout layout;
@@ -376,6 +543,37 @@ TEST_F(SerReaderTest, ReopenedReadersReadOnSeveralThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int count : mismatches) EXPECT_EQ(count, 0);
+}
+
+// Every set of vector instructions this processor has, at lengths around
+// the block sizes and from an odd address, against one value at a time.
+TEST(SerSampleConversion, EveryVectorWidthGivesTheValuesOfOneAtATime) {
+  using libtavrinfile::SampleConversion;
+  const SampleConversion::Vectors widths[] = {SampleConversion::Vectors::kNone, SampleConversion::Vectors::kSse2,
+                                              SampleConversion::Vectors::kAvx2};
+  for (SampleConversion::Vectors vectors : widths) {
+    if (vectors > SampleConversion::Widest()) continue;
+    for (size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{15}, size_t{16}, size_t{17},
+                         size_t{31}, size_t{32}, size_t{33}, size_t{1003}}) {
+      SCOPED_TRACE("vectors " + std::to_string(static_cast<int>(vectors)) + ", " + std::to_string(count) + " values");
+      // One byte and one value past each end must stay as they are.
+      std::vector<uint8_t> bytes(count + 3);
+      for (size_t b = 0; b < bytes.size(); ++b) bytes[b] = StoredByte(7, b);
+      std::vector<uint16_t> widened(count + 2, 0xBEEF);
+      SampleConversion::Widen(bytes.data() + 1, widened.data() + 1, count, vectors);
+      std::vector<uint16_t> swapped(count + 2, 0xBEEF);
+      for (size_t i = 0; i < count; ++i) swapped[i + 1] = static_cast<uint16_t>(bytes[i + 1] << 8 | bytes[i + 2]);
+      SampleConversion::SwapByteOrder(swapped.data() + 1, count, vectors);
+      for (size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(widened[i + 1], bytes[i + 1]) << i;
+        ASSERT_EQ(swapped[i + 1], bytes[i + 2] << 8 | bytes[i + 1]) << i;
+      }
+      EXPECT_EQ(widened.front(), 0xBEEF);
+      EXPECT_EQ(widened.back(), 0xBEEF);
+      EXPECT_EQ(swapped.front(), 0xBEEF);
+      EXPECT_EQ(swapped.back(), 0xBEEF);
+    }
+  }
 }
 
 TEST(SerReaderRoundTrip, OurSerWriterGivesBackTheAdvFramesAndTimes) {

@@ -1,13 +1,17 @@
 #include "SerReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+
+#include "SampleConversion.h"
 
 namespace libtavrinfile {
 
@@ -58,6 +62,37 @@ std::string ColorName(int32_t colorId) {
 }
 
 std::string SystemText(int error) { return std::strerror(error); }
+
+// Samples that need converting are read in pieces of this size: the
+// scratch buffer stays small whatever the frame, and each piece is
+// converted while it is still in the processor's cache.
+constexpr size_t kPieceBytes = size_t{256} << 10;
+
+// Trailer times read at once: sequential reading costs one read for this
+// many frames' times instead of one each.
+constexpr uint32_t kTimesAtOnce = 4096;
+
+// Makes `pixels` hold `count` values. A buffer of the right size is kept
+// as it is, since every value is about to be overwritten. A new buffer of
+// several MiB asks for large pages before it is first touched: faulting in
+// an 8 MiB frame 4 KiB at a time costs as much as copying a dozen frames,
+// and large pages spare every later copy its translation misses. The
+// advice is only a hint; where the system ignores it nothing changes.
+void SizeForFrame(std::vector<uint16_t>& pixels, size_t count) {
+  if (pixels.size() == count) return;
+  if (pixels.capacity() < count) {
+    std::vector<uint16_t>().swap(pixels);
+    pixels.reserve(count);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto address = reinterpret_cast<uintptr_t>(pixels.data());
+    const uintptr_t first = (address + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (address + count * sizeof(uint16_t)) & ~(kLargePage - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+  }
+  pixels.resize(count);
+}
 
 }  // namespace
 
@@ -110,6 +145,8 @@ std::unique_ptr<SerReader> SerReader::Open(const std::string& path, std::string&
     error = "Cannot open " + path + ": " + SystemText(errno);
     return nullptr;
   }
+  // Frames are mostly read in order: a longer read-ahead from disk.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   auto layout = std::make_shared<Layout>();
   layout->path = path;
   // The reader owns the handle from here, so every refusal below closes it.
@@ -252,6 +289,7 @@ std::unique_ptr<SerReader> SerReader::Reopen(std::string& error) const {
     error = "Cannot open " + layout_->path + " again: " + SystemText(errno);
     return nullptr;
   }
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::unique_ptr<SerReader>(new SerReader(layout_, fd));
 }
 
@@ -284,37 +322,24 @@ bool SerReader::ReadFrame(uint32_t index, AdvFrame& out, std::string& error) {
   }
   const size_t pixelCount = size_t{layout.width} * layout.height;
   const int64_t offset = kHeaderSize + int64_t{index} * layout.frameBytes;
-  out.pixels.resize(pixelCount);
+  SizeForFrame(out.pixels, pixelCount);
   if (layout.planes == 1 && layout.storedBitDepth == 16) {
-    // Straight into the frame: the common case costs one read and, for
-    // big-endian data, one pass.
+    // Straight into the frame: one read and, for the other byte order, one
+    // pass.
     if (!ReadAt(offset, out.pixels.data(), pixelCount * 2, error)) return false;
     if (layout.bigEndian != (std::endian::native == std::endian::big)) {
-      for (uint16_t& value : out.pixels) value = static_cast<uint16_t>(value << 8 | value >> 8);
+      SampleConversion::SwapByteOrder(out.pixels.data(), pixelCount);
     }
   } else {
-    scratch_.resize(static_cast<size_t>(layout.frameBytes));
-    if (!ReadAt(offset, scratch_.data(), scratch_.size(), error)) return false;
-    const uint8_t* bytes = scratch_.data();
-    const size_t sampleBytes = layout.storedBitDepth / 8;
-    auto sample = [&](size_t n) -> uint32_t {
-      if (sampleBytes == 1) return bytes[n];
-      const uint8_t a = bytes[2 * n];
-      const uint8_t b = bytes[2 * n + 1];
-      return layout.bigEndian ? uint32_t{a} << 8 | b : uint32_t{b} << 8 | a;
-    };
-    if (layout.planes == 1) {
-      for (size_t i = 0; i < pixelCount; ++i) out.pixels[i] = static_cast<uint16_t>(sample(i));
-    } else {
-      const bool bgr = layout.colorId == kColorBgr;
-      for (size_t i = 0; i < pixelCount; ++i) {
-        const uint32_t first = sample(3 * i);
-        const uint32_t green = sample(3 * i + 1);
-        const uint32_t last = sample(3 * i + 2);
-        const uint32_t red = bgr ? last : first;
-        const uint32_t blue = bgr ? first : last;
-        out.pixels[i] = static_cast<uint16_t>((2126 * red + 7152 * green + 722 * blue + 5000) / 10000);
+    const size_t pixelBytes = size_t{layout.planes} * (layout.storedBitDepth / 8);
+    const size_t piecePixels = std::max<size_t>(1, kPieceBytes / pixelBytes);
+    scratch_.resize(std::min(pixelCount, piecePixels) * pixelBytes);
+    for (size_t first = 0; first < pixelCount; first += piecePixels) {
+      const size_t count = std::min(piecePixels, pixelCount - first);
+      if (!ReadAt(offset + static_cast<int64_t>(first * pixelBytes), scratch_.data(), count * pixelBytes, error)) {
+        return false;
       }
+      ConvertPixels(scratch_.data(), count, out.pixels.data() + first);
     }
   }
   out.frameIndex = static_cast<int32_t>(index);
@@ -322,11 +347,55 @@ bool SerReader::ReadFrame(uint32_t index, AdvFrame& out, std::string& error) {
   out.midTimestamp = 0;
   out.exposure = 0;
   if (layout.trailerOffset >= 0) {
-    uint8_t ticks[8];
-    if (!ReadAt(layout.trailerOffset + int64_t{index} * 8, ticks, sizeof ticks, error)) return false;
+    uint64_t ticks = 0;
+    if (!TicksOf(index, ticks, error)) return false;
     int64_t timestamp = 0;
-    if (TicksToTimestamp(LittleUInt64(ticks), timestamp)) out.startTimestamp = timestamp;
+    if (TicksToTimestamp(ticks, timestamp)) out.startTimestamp = timestamp;
   }
+  return true;
+}
+
+void SerReader::ConvertPixels(const uint8_t* bytes, size_t count, uint16_t* values) const {
+  const Layout& layout = *layout_;
+  if (layout.planes == 1) {
+    // 16-bit mono is read straight into the frame: one plane here is 8-bit.
+    SampleConversion::Widen(bytes, values, count);
+    return;
+  }
+  const bool wide = layout.storedBitDepth == 16;
+  auto sample = [&](size_t n) -> uint32_t {
+    if (!wide) return bytes[n];
+    const uint8_t a = bytes[2 * n];
+    const uint8_t b = bytes[2 * n + 1];
+    return layout.bigEndian ? uint32_t{a} << 8 | b : uint32_t{b} << 8 | a;
+  };
+  const bool bgr = layout.colorId == kColorBgr;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t first = sample(3 * i);
+    const uint32_t green = sample(3 * i + 1);
+    const uint32_t last = sample(3 * i + 2);
+    const uint32_t red = bgr ? last : first;
+    const uint32_t blue = bgr ? first : last;
+    values[i] = static_cast<uint16_t>((2126 * red + 7152 * green + 722 * blue + 5000) / 10000);
+  }
+}
+
+bool SerReader::TicksOf(uint32_t index, uint64_t& ticks, std::string& error) {
+  if (index < timesFirst_ || index - timesFirst_ >= times_.size()) {
+    // Forwards the window starts at the frame; stepping backwards it ends
+    // there, so that neither direction reads the trailer again every frame.
+    uint32_t first = index;
+    if (!times_.empty() && index < timesFirst_) first = index + 1 > kTimesAtOnce ? index + 1 - kTimesAtOnce : 0;
+    const uint32_t count = std::min(kTimesAtOnce, layout_->frameCount - first);
+    times_.clear();
+    timesBytes_.resize(size_t{count} * 8);
+    if (!ReadAt(layout_->trailerOffset + int64_t{first} * 8, timesBytes_.data(), timesBytes_.size(), error)) {
+      return false;
+    }
+    for (uint32_t k = 0; k < count; ++k) times_.push_back(LittleUInt64(timesBytes_.data() + size_t{k} * 8));
+    timesFirst_ = first;
+  }
+  ticks = times_[index - timesFirst_];
   return true;
 }
 

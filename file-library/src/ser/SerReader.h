@@ -91,10 +91,19 @@ class SerReader {
  private:
   SerReader(std::shared_ptr<const Layout> layout, int fd);
   bool ReadAt(int64_t offset, void* buffer, size_t size, std::string& error) const;
+  // `count` pixels of 8-bit mono or RGB/BGR samples as display values.
+  void ConvertPixels(const uint8_t* bytes, size_t count, uint16_t* values) const;
+  // The trailer's ticks of frame `index`, read with those of the frames
+  // after it.
+  bool TicksOf(uint32_t index, uint64_t& ticks, std::string& error);
 
   std::shared_ptr<const Layout> layout_;
   int fd_ = -1;
   std::vector<uint8_t> scratch_;
+  // Trailer ticks of frames timesFirst_ onwards.
+  uint32_t timesFirst_ = 0;
+  std::vector<uint64_t> times_;
+  std::vector<uint8_t> timesBytes_;
 };
 
 }  // namespace libtavrinfile
