@@ -236,7 +236,8 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   // The settings as measured: the saturation level comes from the file.
   const LightCurveMeasurement::Request& measured = measurement->request();
   LightCurveWriter writer(csv.get(), static_cast<int32_t>(measured.stars.size()));
-  if (!writer.WriteHeader(LightCurveWriter::Comments(options_.path, first, last, measured.settings, measured.stars))) {
+  if (!writer.WriteHeader(LightCurveWriter::Comments(options_.path, first, last, measured.settings, measured.stars,
+                                                     measurement->times()))) {
     return fail(cannotWrite());
   }
   int64_t flagged = 0;

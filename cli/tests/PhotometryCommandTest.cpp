@@ -459,7 +459,8 @@ std::string CurveText(const std::string& path, const std::string& source, int64_
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return {};
   LightCurveWriter writer(file, static_cast<int32_t>(stars.size()));
-  bool written = writer.WriteHeader(LightCurveWriter::Comments(source, first, last, settings, stars));
+  bool written = writer.WriteHeader(LightCurveWriter::Comments(source, first, last, settings, stars,
+                                                                 libtavrinfile::LightCurveTimes::kMidExposure));
   for (const libtavrinfile::LightCurvePoint& point : points) {
     written = written && writer.WriteRow(int64_t{point.frameIndex} + 1, point.midTimestamp, point.measured);
   }

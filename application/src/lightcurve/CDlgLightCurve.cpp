@@ -379,6 +379,7 @@ void CDlgLightCurve::TakeResult() {
     measured_->settings = request.settings;
     measured_->settings.saturationLevel = LightCurveMeasurement::SaturationLevel(document_.recording());
     measured_->stars = request.stars;
+    measured_->times = finished->times();
     std::vector<LightCurvePoint> points = finished->TakePoints();
     const auto flagged = std::count_if(points.begin(), points.end(),
                                        [](const LightCurvePoint& point) { return point.measured.Flags() != 0; });
@@ -473,7 +474,7 @@ QString CDlgLightCurve::WriteCsv(const QString& path) const {
   LightCurveWriter writer(file.get(), static_cast<int32_t>(measured_->stars.size()));
   bool written = writer.WriteHeader(LightCurveWriter::Comments(measured_->source, int64_t{measured_->firstIndex} + 1,
                                                                int64_t{measured_->lastIndex} + 1, measured_->settings,
-                                                               measured_->stars));
+                                                               measured_->stars, measured_->times));
   for (size_t i = 0; written && i < points.size(); ++i) {
     written = writer.WriteRow(int64_t{points[i].frameIndex} + 1, points[i].midTimestamp, points[i].measured);
   }

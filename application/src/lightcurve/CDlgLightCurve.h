@@ -120,6 +120,7 @@ class CDlgLightCurve : public QDialog,
     uint32_t lastIndex = 0;
     libtavrinfile::PhotometrySettings settings;
     std::vector<libtavrinfile::StarPosition> stars;
+    libtavrinfile::LightCurveTimes times = libtavrinfile::LightCurveTimes::kMidExposure;
   };
 
   COrbicastDoc& document_;

@@ -67,7 +67,13 @@ void CLightCurvePlot::SetEmptyText(const QString& text) {
   update();
 }
 
+bool CLightCurvePlot::ByFrameNumber() const {
+  return !points_.empty() && points_.front().midTimestamp == libtavrinfile::kUnknownLightCurveTime;
+}
+
 double CLightCurvePlot::TimeOf(const libtavrinfile::LightCurvePoint& point) const {
+  // Without frame times the axis counts frames (numbers from 1).
+  if (ByFrameNumber()) return static_cast<double>(point.frameIndex) + 1.0;
   return static_cast<double>(point.midTimestamp - points_.front().midTimestamp) / 1e9;
 }
 
@@ -194,7 +200,38 @@ void CLightCurvePlot::DrawAxes(QPainter& painter, const QRectF& area) const {
     const QRectF label(0, y - metrics.height() / 2.0, area.left() - 6, metrics.height());
     painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, PlotAxis::ValueText(value, signalTicks.step));
   }
-  // Time axis, labelled with the UTC time of day.
+  if (ByFrameNumber()) {
+    DrawFrameAxis(painter, area);
+  } else {
+    DrawClockAxis(painter, area);
+  }
+  painter.setPen(kAxis);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(area);
+}
+
+void CLightCurvePlot::DrawTick(QPainter& painter, const QRectF& area, double x, const QString& text) const {
+  const QFontMetrics metrics(font());
+  painter.setPen(kGrid);
+  painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+  painter.setPen(kAxis);
+  painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
+  painter.setPen(kText);
+  const double half = metrics.horizontalAdvance(text) / 2.0;
+  painter.drawText(QRectF(x - half - 2, area.bottom() + 5, 2 * half + 4, metrics.height()), Qt::AlignCenter, text);
+}
+
+void CLightCurvePlot::DrawFrameAxis(QPainter& painter, const QRectF& area) const {
+  const QFontMetrics metrics(font());
+  const int labelWidth = metrics.horizontalAdvance(QStringLiteral("000000")) + 24;
+  const PlotAxis::Ticks ticks =
+      PlotAxis::Round(range_.timeLow, range_.timeHigh, std::max(2, int(area.width() / labelWidth)));
+  for (const double value : ticks.values) DrawTick(painter, area, XOf(value), PlotAxis::ValueText(value, ticks.step));
+}
+
+void CLightCurvePlot::DrawClockAxis(QPainter& painter, const QRectF& area) const {
+  const QFontMetrics metrics(font());
+  // Labelled with the UTC time of day.
   const int64_t firstNs = points_.front().midTimestamp;
   const int64_t dayStart = firstNs - ((firstNs % kNanosecondsPerDay) + kNanosecondsPerDay) % kNanosecondsPerDay;
   const double offset = static_cast<double>(firstNs - dayStart) / 1e9;  // first point's seconds of day
@@ -202,19 +239,8 @@ void CLightCurvePlot::DrawAxes(QPainter& painter, const QRectF& area) const {
   const PlotAxis::Ticks timeTicks = PlotAxis::Clock(range_.timeLow + offset, range_.timeHigh + offset,
                                                     std::max(2, int(area.width() / labelWidth)));
   for (const double value : timeTicks.values) {
-    const double x = XOf(value - offset);
-    painter.setPen(kGrid);
-    painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
-    painter.setPen(kAxis);
-    painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 4));
-    painter.setPen(kText);
-    const QString text = PlotAxis::ClockText(value, timeTicks.step);
-    const double half = metrics.horizontalAdvance(text) / 2.0;
-    painter.drawText(QRectF(x - half - 2, area.bottom() + 5, 2 * half + 4, metrics.height()), Qt::AlignCenter, text);
+    DrawTick(painter, area, XOf(value - offset), PlotAxis::ClockText(value, timeTicks.step));
   }
-  painter.setPen(kAxis);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(area);
 }
 
 void CLightCurvePlot::DrawLegend(QPainter& painter, const QRectF& area) const {
@@ -222,7 +248,8 @@ void CLightCurvePlot::DrawLegend(QPainter& painter, const QRectF& area) const {
   const double y = 4 + metrics.height() / 2.0;
   double x = area.left();
   painter.setPen(kText);
-  const QString title = QStringLiteral("Signal (ADU) against UTC:");
+  const QString title = ByFrameNumber() ? QStringLiteral("Signal (ADU) against frame number (no frame times):")
+                                        : QStringLiteral("Signal (ADU) against UTC:");
   painter.drawText(QPointF(x, 4 + metrics.ascent()), title);
   x += metrics.horizontalAdvance(title) + 12;
   for (int s = 0; s < starCount_; ++s) {

@@ -54,12 +54,20 @@ class CLightCurvePlot : public QWidget {
     double signalLow = 0.0, signalHigh = 1.0;
   };
   void UpdateRange();
+  // True when the curve's recording holds no frame times: the horizontal
+  // axis then counts frames.
+  bool ByFrameNumber() const;
+  // A point's place on the horizontal axis: seconds after the first point,
+  // or its frame number.
   double TimeOf(const libtavrinfile::LightCurvePoint& point) const;
   double XOf(double seconds) const;
   double YOf(double signal) const;
   void AskForFrameAt(double x);
   int LeftMargin() const;
   void DrawAxes(QPainter& painter, const QRectF& area) const;
+  void DrawFrameAxis(QPainter& painter, const QRectF& area) const;
+  void DrawClockAxis(QPainter& painter, const QRectF& area) const;
+  void DrawTick(QPainter& painter, const QRectF& area, double x, const QString& text) const;
   void DrawLegend(QPainter& painter, const QRectF& area) const;
 
   std::vector<libtavrinfile::LightCurvePoint> points_;

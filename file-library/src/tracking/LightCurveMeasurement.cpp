@@ -64,6 +64,9 @@ std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const IRecor
   std::unique_ptr<LightCurveMeasurement> measurement(
       new LightCurveMeasurement(std::move(request), std::move(pipeline), width, height));
   measurement->photometry_ = std::move(photometry);
+  measurement->timesKnown_ = source.HasFrameTimes();
+  measurement->midExposureKnown_ = source.AdvSource() != nullptr;
+  if (!measurement->timesKnown_) measurement->times_ = LightCurveTimes::kUnknown;
   try {
     measurement->points_.reserve(measurement->FrameCount());
     measurement->thread_ = std::thread([raw = measurement.get()] { raw->Run(); });
@@ -93,6 +96,13 @@ LightCurveMeasurement::Outcome LightCurveMeasurement::Wait() {
   return outcome_;
 }
 
+int64_t LightCurveMeasurement::PointTime(const AdvFrame& frame) {
+  if (!timesKnown_) return kUnknownLightCurveTime;
+  if (midExposureKnown_ || frame.midTimestamp != 0) return frame.midTimestamp;
+  times_ = LightCurveTimes::kStart;
+  return frame.startTimestamp;
+}
+
 void LightCurveMeasurement::Run() {
   Outcome outcome = Outcome::kDone;
   const size_t framePixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
@@ -117,7 +127,7 @@ void LightCurveMeasurement::Run() {
     }
     LightCurvePoint point;
     point.frameIndex = delivery.frameIndex;
-    point.midTimestamp = delivery.frame->midTimestamp;
+    point.midTimestamp = PointTime(*delivery.frame);
     const int32_t status = photometry_->Measure(delivery.frame->pixels.data(), width_, height_, point.measured);
     if (status != Photometry::kOk) {
       failure_.frameIndex = delivery.frameIndex;

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "AdvResult.h"
+#include "LightCurveTimes.h"
 #include "Photometry.h"
+
+class AdvFrame;
 
 namespace libtavrinfile {
 
@@ -19,7 +22,10 @@ class IRecording;
 // One measured frame of a light curve.
 struct LightCurvePoint {
   int32_t frameIndex = 0;    // counted from 0
-  int64_t midTimestamp = 0;  // ns since 2010-01-01 00:00:00 UTC
+  // ns since 2010-01-01 00:00:00 UTC: mid-exposure, or the frame's start
+  // where the recording stores no exposure; kUnknownLightCurveTime when the
+  // recording holds no frame times (see LightCurveMeasurement::times()).
+  int64_t midTimestamp = 0;
   PhotometryFrame measured;
 };
 
@@ -95,10 +101,15 @@ class LightCurveMeasurement {
   // Why it failed (kFailed), in words and in parts.
   const std::string& error() const { return error_; }
   const Failure& failure() const { return failure_; }
+  // Which time the points carry: start times as soon as one frame had no
+  // mid-exposure time. Read after Wait().
+  LightCurveTimes times() const { return times_; }
 
  private:
   LightCurveMeasurement(Request request, std::unique_ptr<FramePipeline> pipeline, int32_t width, int32_t height);
   void Run();
+  // The time a frame's point carries (on the measuring thread).
+  int64_t PointTime(const AdvFrame& frame);
 
   Request request_;
   std::unique_ptr<FramePipeline> pipeline_;  // used by the thread only
@@ -109,6 +120,10 @@ class LightCurveMeasurement {
   std::string error_;
   Failure failure_;
   Outcome outcome_ = Outcome::kRunning;
+  // What the recording says about its frames' times, and what the points got.
+  bool timesKnown_ = true;
+  bool midExposureKnown_ = true;  // ADV: every frame's mid-exposure time counts, 0 too
+  LightCurveTimes times_ = LightCurveTimes::kMidExposure;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
   std::atomic<uint32_t> framesDone_{0};

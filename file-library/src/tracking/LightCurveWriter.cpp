@@ -24,7 +24,8 @@ std::string LightCurveWriter::NumberText(double value) {
 std::vector<std::string> LightCurveWriter::Comments(const std::string& source, int64_t firstNumber,
                                                     int64_t lastNumber,
                                                     const libtavrinfile::PhotometrySettings& settings,
-                                                    const std::vector<libtavrinfile::StarPosition>& stars) {
+                                                    const std::vector<libtavrinfile::StarPosition>& stars,
+                                                    libtavrinfile::LightCurveTimes times) {
   std::string positions = "stars in frame " + std::to_string(firstNumber) + " (x,y in pixels from 0):";
   for (size_t i = 0; i < stars.size(); ++i) {
     positions += " " + StarName(static_cast<int32_t>(i)) + " " + NumberText(stars[i].x) + "," +
@@ -39,10 +40,23 @@ std::vector<std::string> LightCurveWriter::Comments(const std::string& source, i
           " px; saturation at " + std::to_string(settings.saturationLevel),
       positions,
       "signal: aperture sum minus aperture area times sky, in ADU; empty for a reference star not measured",
-      "timeInfo: mid-exposure time of each frame, UTC time of day (timeUtc: the same with its date, ISO 8601)",
+      TimesComment(times),
       "flags: sum of 1 star lost (position carried over), 2 saturated pixel in the aperture, "
       "4 aperture cut by the image edge, 8 no sky pixels in the annulus",
   };
+}
+
+std::string LightCurveWriter::TimesComment(libtavrinfile::LightCurveTimes times) {
+  switch (times) {
+    case libtavrinfile::LightCurveTimes::kStart:
+      return "timeInfo: start time of each frame (the recording stores no exposure), UTC time of day (timeUtc: "
+             "the same with its date, ISO 8601)";
+    case libtavrinfile::LightCurveTimes::kUnknown:
+      return "timeInfo and timeUtc: empty, the recording holds no frame times";
+    case libtavrinfile::LightCurveTimes::kMidExposure:
+      break;
+  }
+  return "timeInfo: mid-exposure time of each frame, UTC time of day (timeUtc: the same with its date, ISO 8601)";
 }
 
 std::string LightCurveWriter::TimeInfo(int64_t timestamp) {
@@ -72,7 +86,8 @@ bool LightCurveWriter::WriteHeader(const std::vector<std::string>& comments) {
 
 bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
                                 const libtavrinfile::PhotometryFrame& frame) {
-  std::fprintf(file_, "%lld,%s", static_cast<long long>(frameNumber), TimeInfo(midTimestamp).c_str());
+  const bool known = midTimestamp != libtavrinfile::kUnknownLightCurveTime;
+  std::fprintf(file_, "%lld,%s", static_cast<long long>(frameNumber), known ? TimeInfo(midTimestamp).c_str() : "");
   for (int32_t i = 0; i < kSignalColumns; ++i) {
     if (i < starCount_) {
       std::fprintf(file_, ",%.2f", frame.stars[static_cast<size_t>(i)].signal);
@@ -84,7 +99,7 @@ bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
     const libtavrinfile::StarMeasurement& star = frame.stars[static_cast<size_t>(i)];
     std::fprintf(file_, ",%.2f,%.3f,%.3f,%u", star.sky, star.position.x, star.position.y, star.flags);
   }
-  std::fprintf(file_, ",%s\n", IsoUtc(midTimestamp).c_str());
+  std::fprintf(file_, ",%s\n", known ? IsoUtc(midTimestamp).c_str() : "");
   return std::ferror(file_) == 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LightCurveTimes.h"
 #include "Photometry.h"
 
 namespace libtavrinfile {
@@ -28,12 +29,15 @@ class LightCurveWriter {
   // The comment lines that say what was measured and how: the source, the
   // frames (numbers from 1), the settings, the stars' starting positions
   // and what the columns mean.
+  // `times` says which time the rows carry.
   static std::vector<std::string> Comments(const std::string& source, int64_t firstNumber, int64_t lastNumber,
                                            const libtavrinfile::PhotometrySettings& settings,
-                                           const std::vector<libtavrinfile::StarPosition>& stars);
+                                           const std::vector<libtavrinfile::StarPosition>& stars,
+                                           libtavrinfile::LightCurveTimes times);
 
   bool WriteHeader(const std::vector<std::string>& comments);
-  // `midTimestamp`: ns since 2010-01-01 00:00:00 UTC.
+  // `midTimestamp`: ns since 2010-01-01 00:00:00 UTC; both time columns
+  // are left empty for kUnknownLightCurveTime.
   bool WriteRow(int64_t frameNumber, int64_t midTimestamp, const libtavrinfile::PhotometryFrame& frame);
 
   static std::string StarName(int32_t star);
@@ -41,6 +45,8 @@ class LightCurveWriter {
   static std::string NumberText(double value);
   // "[hh:mm:ss.ssss]": the time of day, rounded to 0.1 ms (halves upwards).
   static std::string TimeInfo(int64_t timestamp);
+  // The comment line that says what the time columns hold.
+  static std::string TimesComment(libtavrinfile::LightCurveTimes times);
   // "yyyy-mm-ddThh:mm:ss.sssssssssZ", to the nanosecond. Every timestamp has
   // both.
   static std::string IsoUtc(int64_t timestamp);
