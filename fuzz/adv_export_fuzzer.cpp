@@ -25,6 +25,7 @@
 #include "AdvExportStrategyFits.h"
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
+#include "AdvRecording.h"
 #include "AviWriter.h"
 #include "FileAccess.h"
 #include "FrameSweep.h"
@@ -91,9 +92,9 @@ uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, size_t offset) {
 
 // Runs one export to the end or to its first failure; the number of frames
 // written when the range completed, -1 when it did not.
-int64_t Export(AdvExportStrategy& strategy, AdvFile& source, FileAccess& access, const std::string& target,
+int64_t Export(AdvExportStrategy& strategy, libtavrinfile::IRecording& source, const std::string& target,
                uint32_t frames, HeadlessFramePreprocessor* preprocessor) {
-  const int32_t started = strategy.Start(&source, &access, access.readPath(), target, 1, frames, preprocessor, 1);
+  const int32_t started = strategy.Start(source, target, 1, frames, preprocessor, 1);
   if (started != AdvExportStrategy::kSuccess) {
     FuzzCheck(started < 0 && !strategy.LastErrorText().empty(), "a refused export says why");
     return -1;
@@ -203,22 +204,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t height = source.height();
   const ScratchFolder scratch;
   const fs::path& folder = scratch.path();
+  // The exports read through a recording of their own, a copy of the parsed
+  // file (a rebuilt index included), as the program hands them one.
+  auto copyAccess = std::make_unique<FileAccess>();
+  if (!copyAccess->OpenForReading(access.readPath())) return 0;
+  std::unique_ptr<AdvFile> copy = source.CopyForReading(*copyAccess);
+  libtavrinfile::AdvRecording recording(std::move(copyAccess), std::move(copy));
 
   {
     AdvExportStrategySer ser;
     ser.SetIdentityPixelMapping();
-    const int64_t written = Export(ser, source, access, (folder / "out.ser").string(), frames, nullptr);
+    const int64_t written = Export(ser, recording, (folder / "out.ser").string(), frames, nullptr);
     if (written >= 0) CheckSer(folder / "out.ser", source, access, written);
   }
   {
     AdvExportStrategyFits fits;
-    const int64_t written = Export(fits, source, access, (folder / "f[FRAMENR].fit").string(), frames, nullptr);
+    const int64_t written = Export(fits, recording, (folder / "f[FRAMENR].fit").string(), frames, nullptr);
     if (written >= 0) CheckFitsSeries(folder, written, width, height);
   }
   {
     HeadlessFramePreprocessor preprocessor(0, 65535, true);
     AdvExportStrategyAvi avi;
-    const int64_t written = Export(avi, source, access, (folder / "out.avi").string(), frames, &preprocessor);
+    const int64_t written = Export(avi, recording, (folder / "out.avi").string(), frames, &preprocessor);
     if (written >= 0) CheckAvi(folder / "out.avi", written, width, height);
   }
   return 0;
