@@ -44,6 +44,7 @@
 #include "COrbicastDoc.h"
 #include "CommandIds.h"
 #include "ExportTickBudget.h"
+#include "RecordingOpener.h"
 #include "FileAccess.h"
 #include "FrameMarker.h"
 #include "FrameMarkerService.h"
@@ -94,18 +95,14 @@ ExportTickBudget FramesPerTick(int frames) { return SteppingBudget(1, frames); }
 // prepared for it.
 struct Rig {
   ScriptedPrompt prompt;
-  FileAccess access;
-  AdvFile file;
+  std::unique_ptr<libtavrinfile::IRecording> file;
   CDlgExportVideoFile dialog{nullptr, prompt};
 
   explicit Rig(const QString& source) {
-    if (!access.OpenForReading(QFile::encodeName(source).toStdString())) {
-      QFAIL(qPrintable("cannot open " + source));
-    }
-    if (const AdvResult header = file.ReadHeader(access); header.code() != AdvResult::kSuccess) {
-      QFAIL(qPrintable(source + ": " + QString::fromStdString(header.Message())));
-    }
-    dialog.Prepare(&file);
+    std::string error;
+    file = libtavrinfile::RecordingOpener::Open(QFile::encodeName(source).toStdString(), error);
+    if (!file) QFAIL(qPrintable(source + ": " + QString::fromStdString(error)));
+    dialog.Prepare(file.get());
   }
   void Choose(const QString& format) { dialog.formatList()->setCurrentText(format); }
   void Start() { dialog.OnStartStop(); }
@@ -280,17 +277,17 @@ void ExportDialogTest::startsIdleAndPreparesForTheRecording() {
   dialog.firstFrameEdit()->setText(QStringLiteral("3"));
   dialog.lastFrameEdit()->setText(QStringLiteral("1"));
   dialog.targetEdit()->setText(QStringLiteral("/elsewhere/x.adv"));
-  dialog.Prepare(&rig.file);
+  dialog.Prepare(rig.file.get());
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.lastFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.adv"));
   dialog.firstFrameEdit()->setText(QStringLiteral("4x"));
-  dialog.Prepare(&rig.file);
+  dialog.Prepare(rig.file.get());
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("1"));
 
   // A FITS series gets its numbered pattern.
   rig.Choose(QStringLiteral("FITS Series"));
-  dialog.Prepare(&rig.file);
+  dialog.Prepare(rig.file.get());
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video-[FRAMENR].fit"));
   QVERIFY(rig.prompt.questions().empty());
 }
@@ -900,7 +897,7 @@ void ExportDialogTest::remembersFolderAndFormat() {
 
   // A remembered folder that is gone gives way to the source's.
   QVERIFY(QDir(folder).removeRecursively());
-  again.dialog.Prepare(&again.file);
+  again.dialog.Prepare(again.file.get());
   QCOMPARE(again.dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.ser"));
 }
 
@@ -924,7 +921,7 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QVERIFY(uint32_t{dialog->mapOffset()} + dialog->mapGain() < TallValue(1, kTallWidth - 1, kTallHeight - 1));
   QVERIFY(dialog->mapGain() > 0);
 
-  const auto shownPixel = [&] { return document.advFile().currentFrame()->pixels[0]; };
+  const auto shownPixel = [&] { return document.currentFrame()->pixels[0]; };
   for (const QString format : {"ADV", "SER", "AVI"}) {
     dialog->formatList()->setCurrentText(format);
     dialog->targetEdit()->setText(Targets("player") + QStringLiteral("/out.") +
@@ -1123,7 +1120,7 @@ void ExportDialogTest::playerChangesDuringAnExportDoNotReachIt() {
   // draws it; the second one is added midway.
   libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
   markers.SetDrawingProvider(&app);
-  markers.SetFile(&document.advFile());
+  markers.SetFile(&document);
   libtavrinfile::FrameMarker onStar;
   libtavrinfile::FrameMarker added;
   struct Forget {
@@ -1172,7 +1169,7 @@ void ExportDialogTest::playerChangesDuringAnExportDoNotReachIt() {
   QVERIFY(!reference.isEmpty());
   // The player kept its own frame and its picture throughout.
   QCOMPARE(document.currentFrameIndex(), shownFrame);
-  QCOMPARE(document.advFile().currentFrame()->frameIndex, shownFrame);
+  QCOMPARE(document.currentFrame()->frameIndex, shownFrame);
   QVERIFY(shown() == shownBefore);
 
   const std::function<void()> changes[] = {

@@ -140,7 +140,7 @@ void MetadataDialogTest::rowsShowTheFileInThreeGroups() {
   CDlgMetadata dialog(document);
   dialog.ShowDocumentFile();
 
-  QCOMPARE(dialog.shownFile(), &document.advFile());
+  QCOMPARE(dialog.shownFile(), document.advFile());
   const QStringList expected{"[Image Section Config]",
                              "IMAGE-BYTE-ORDER = LITTLE-ENDIAN",
                              "IMAGE-BITPIX = 16",

@@ -42,7 +42,6 @@ struct Rig {
   SingleDocTemplate docTemplate{document, view, recent, [this](const QString& title) { windowTitle = title; }};
 
   Rig() {
-    document.advFile().setRecoveryTrace(nullptr);
     docTemplate.NewDocument();
   }
   bool SaveAs(const QString& path) {
@@ -133,7 +132,7 @@ void SaveAsTest::repairedRecordingIsSavedWithEveryFrameAndReopened() {
   QCOMPARE(rig.windowTitle, QStringLiteral("repaired.adv - Tavrin Video Tools"));
   QCOMPARE(rig.recent.entries().first(), QFileInfo(copy).absoluteFilePath());
   // The document continues on the copy, at the frame it showed.
-  QCOMPARE(QString::fromStdString(rig.document.fileAccess().readPath()), copy);
+  QCOMPARE(QString::fromStdString(rig.document.recordingPath()), copy);
   QCOMPARE(rig.document.currentFrameIndex(), 2);
   QCOMPARE(rig.document.currentFrame()->pixels[0], AdvFixtures::PixelValue(2, 0, 0));
   // Only the copy is left in its folder, and the source is untouched.
@@ -228,7 +227,7 @@ void SaveAsTest::cancelledSaveLeavesNothing() {
   // Nothing to tell the user, and the player shows the frame it showed.
   QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).empty());
   QCOMPARE(rig.document.currentFrameIndex(), 3);
-  QCOMPARE(rig.document.advFile().currentFrame()->pixels[0], AdvFixtures::PixelValue(3, 0, 0));
+  QCOMPARE(rig.document.currentFrame()->pixels[0], AdvFixtures::PixelValue(3, 0, 0));
 }
 
 void SaveAsTest::failedSaveLeavesNothing() {
