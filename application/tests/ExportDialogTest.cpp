@@ -44,6 +44,7 @@
 #include "COrbicastDoc.h"
 #include "CommandIds.h"
 #include "ExportTickBudget.h"
+#include "RecordingFixtures.h"
 #include "RecordingOpener.h"
 #include "FileAccess.h"
 #include "FrameMarker.h"
@@ -223,6 +224,8 @@ class ExportDialogTest : public QObject {
   void playerChangesDuringAnExportDoNotReachIt();
   void exportsTheBytesTheToolWrites_data();
   void exportsTheBytesTheToolWrites();
+  void serSourceExportsAsTheToolExportsIt_data();
+  void serSourceExportsAsTheToolExportsIt();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -967,6 +970,90 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QVERIFY(app.commands().Execute(command_id::kExport));
   QCOMPARE(int32_t{dialog->mapOffset()}, histogram.BlackLevel());
   QCOMPARE(int32_t{dialog->mapOffset()} + int32_t{dialog->mapGain()}, histogram.WhiteLevel());
+}
+
+void ExportDialogTest::serSourceExportsAsTheToolExportsIt_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("toolFormat");
+  QTest::addColumn<bool>("compress");
+  QTest::newRow("adv") << "ADV" << "adv" << false;
+  QTest::newRow("adv-lagarith16") << "ADV" << "adv" << true;
+  QTest::newRow("ser") << "SER" << "ser" << false;
+  QTest::newRow("fits") << "FITS Series" << "fits" << false;
+  QTest::newRow("avi") << "AVI" << "avi" << false;
+  QTest::newRow("mp4") << "MP4" << "mp4" << false;
+}
+
+// A SER recording opened in the program exports to every format through the
+// export command, as the tool exports the same file; an ADV copy holds the
+// SER's frames.
+void ExportDialogTest::serSourceExportsAsTheToolExportsIt() {
+  QFETCH(QString, format);
+  QFETCH(QString, toolFormat);
+  QFETCH(bool, compress);
+  const QString source = Path("night.ser");
+  tavrintest::SerLayout layout;
+  layout.width = 24;
+  layout.height = 16;
+  layout.frameCount = layout.framesWritten = 3;
+  QVERIFY(RecordingFixtures::WriteSer(source, layout));
+  ScriptedPrompt prompt;
+  COrbicastApp app(prompt);
+  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools"), source}));
+  prompt.Clear();
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  auto* dialog = qobject_cast<CDlgExportVideoFile*>(app.toolDialog(command_id::kExport));
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->sourceEdit()->text(), source);
+  QCOMPARE(dialog->lastFrameEdit()->text(), QStringLiteral("3"));
+  QCOMPARE(dialog->frameCountLabel()->text(), QStringLiteral("of 3"));
+  const uint32_t black = dialog->mapOffset();
+  const uint32_t white = black + dialog->mapGain();
+
+  dialog->formatList()->setCurrentText(format);
+  dialog->compressCheck()->setChecked(compress);
+  const QString folder = Targets(QStringLiteral("ser-source-") + QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(QDir(folder).mkpath(QStringLiteral("program")) && QDir(folder).mkpath(QStringLiteral("tool")));
+  const QString name = toolFormat == QLatin1String("fits") ? QStringLiteral("out-[FRAMENR].fit")
+                                                            : QStringLiteral("out.") + toolFormat;
+  dialog->targetEdit()->setText(folder + QStringLiteral("/program/") + name);
+  dialog->OnStartStop();
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->isExporting(); }, kExportTimeoutMs));
+  QVERIFY2(prompt.questions().empty(), qPrintable(prompt.questions().empty() ? QString()
+                                                       : prompt.questions()[0].message.text));
+
+  QStringList arguments = {QStringLiteral("export"), source, QStringLiteral("--format"), toolFormat,
+                           QStringLiteral("-o"), folder + QStringLiteral("/tool/") + name};
+  if (compress) arguments << QStringLiteral("--compress");
+  if (toolFormat == QLatin1String("avi") || toolFormat == QLatin1String("mp4")) {
+    arguments << QStringLiteral("--black") << QString::number(black) << QStringLiteral("--white") << QString::number(white);
+  }
+  QProcess tool;
+  tool.start(QStringLiteral(TAVRIN_CLI_PATH), arguments);
+  QVERIFY(tool.waitForFinished(kExportTimeoutMs));
+  QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+  const QStringList written = FilesIn(folder + QStringLiteral("/program"));
+  QCOMPARE(written.size(), toolFormat == QLatin1String("fits") ? 3 : 1);
+  QCOMPARE(FilesIn(folder + QStringLiteral("/tool")), written);
+  for (const QString& file : written) {
+    const QByteArray ours = tavrintest::ReadFileBytes(folder + QStringLiteral("/program/") + file);
+    QVERIFY(!ours.isEmpty());
+    QVERIFY2(ours == tavrintest::ReadFileBytes(folder + QStringLiteral("/tool/") + file), qPrintable(file));
+  }
+  if (toolFormat == QLatin1String("adv")) {
+    std::string error;
+    const auto copy = libtavrinfile::RecordingOpener::Open(
+        QFile::encodeName(folder + QStringLiteral("/program/") + name).toStdString(), error);
+    QVERIFY2(copy != nullptr, error.c_str());
+    QCOMPARE(copy->FrameCount(), 3u);
+    for (uint32_t f = 0; f < 3; ++f) {
+      AdvFrame frame;
+      QVERIFY(copy->ReadFrame(f, frame, error).ok());
+      for (int p = 0; p < 24 * 16; ++p) {
+        QCOMPARE(frame.pixels[size_t(p)], tavrintest::Expected(layout, int(f), p));
+      }
+    }
+  }
 }
 
 void ExportDialogTest::exportsTheBytesTheToolWrites_data() {

@@ -111,23 +111,28 @@ const libtavrinfile::IRecording* CDlgMetadata::DocumentFile() const {
   return document_.hasUsableFile() ? &document_.recording() : nullptr;
 }
 
-const AdvFile* CDlgMetadata::shownFile() const { return shownFile_ != nullptr ? shownFile_->AdvSource() : nullptr; }
+const libtavrinfile::IRecording* CDlgMetadata::shownRecording() const { return showing_ ? DocumentFile() : nullptr; }
+
+const AdvFile* CDlgMetadata::shownFile() const {
+  const libtavrinfile::IRecording* recording = shownRecording();
+  return recording != nullptr ? recording->AdvSource() : nullptr;
+}
 
 void CDlgMetadata::OnNotification(std::string topic, const void*) {
   if (topic != libtavrinbase::kTopicFrameChanged) return;
   const libtavrinfile::IRecording* file = DocumentFile();
-  if (file != nullptr && file == shownFile_) {
+  if (file != nullptr && showing_) {
     // Frames change faster than the grid should follow while playing; the
     // refresh waits until they have stopped for a moment.
     refreshCountdown_ = kRefreshDelayTicks;
     return;
   }
-  shownFile_ = file;
+  showing_ = file != nullptr;
   Build();
 }
 
 void CDlgMetadata::ShowDocumentFile() {
-  shownFile_ = DocumentFile();
+  showing_ = DocumentFile() != nullptr;
   Build();
 }
 
@@ -139,15 +144,16 @@ void CDlgMetadata::OnTimer(int) {
 
 void CDlgMetadata::Build() {
   // The document may have let go of the file since it was handed over.
-  if (shownFile_ != nullptr && shownFile_ != DocumentFile()) shownFile_ = nullptr;
-  if (shownFile_ == nullptr) {
+  const libtavrinfile::IRecording* recording = DocumentFile();
+  if (recording == nullptr) showing_ = false;
+  if (!showing_) {
     Clear();
     return;
   }
-  const std::string path = shownFile_->Path();
+  const std::string path = recording->Path();
   // The same path normally means the same tables and the rows stay as the
   // user left them; a file rewritten under the same name gets new rows.
-  Tables tables = TablesOf(*shownFile_);
+  Tables tables = TablesOf(*recording);
   if (frameGroup_ == nullptr || path != shownPath_ || tables != shownTables_) {
     shownPath_ = path;
     Rebuild(tables);
@@ -230,10 +236,11 @@ void CDlgMetadata::RefreshFrameValues() {
   if (frameGroup_ == nullptr) return;
   // The document withholds a frame that was not read completely; its rows
   // are left empty rather than filled from a partial frame.
-  const AdvFrame* frame = shownFile_ != nullptr ? document_.currentFrame() : nullptr;
-  const bool adv = shownFile_ != nullptr && shownFile_->AdvSource() != nullptr;
+  const libtavrinfile::IRecording* recording = shownRecording();
+  const AdvFrame* frame = recording != nullptr ? document_.currentFrame() : nullptr;
+  const bool adv = recording != nullptr && recording->AdvSource() != nullptr;
   const QStringList timed =
-      frame != nullptr && !adv ? TimedFrameValues(*frame, shownFile_->HasFrameTimes()) : QStringList();
+      frame != nullptr && !adv ? TimedFrameValues(*frame, recording->HasFrameTimes()) : QStringList();
   for (int i = 0; i < frameGroup_->childCount(); ++i) {
     QString value;
     if (frame != nullptr) value = adv ? FileText(frame->StatusValueText(i)) : timed.value(i);

@@ -67,7 +67,8 @@ class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver 
   QTreeWidget* grid() const { return grid_; }
   // The ADV file shown; null for SER and FITS.
   const AdvFile* shownFile() const;
-  const libtavrinfile::IRecording* shownRecording() const { return shownFile_; }
+  // The document's recording while the rows show it; null otherwise.
+  const libtavrinfile::IRecording* shownRecording() const;
   int32_t refreshCountdown() const { return refreshCountdown_; }
   bool refreshTimerRunning() const;
 
@@ -96,7 +97,10 @@ class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver 
   void FitNameColumn();
 
   const COrbicastDoc& document_;
-  const libtavrinfile::IRecording* shownFile_ = nullptr;  // not owned
+  // Whether the rows follow the document's recording: every file it opens
+  // (another recording object each time) refreshes them after the countdown,
+  // as a frame change does.
+  bool showing_ = false;
   // The read path of the shown file's source when the rows were built.
   std::string shownPath_;
   Tables shownTables_;
