@@ -224,8 +224,8 @@ class ExportDialogTest : public QObject {
   void playerChangesDuringAnExportDoNotReachIt();
   void exportsTheBytesTheToolWrites_data();
   void exportsTheBytesTheToolWrites();
-  void serSourceExportsAsTheToolExportsIt_data();
-  void serSourceExportsAsTheToolExportsIt();
+  void serSourceExportsToEveryFormat_data();
+  void serSourceExportsToEveryFormat();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -972,24 +972,25 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QCOMPARE(int32_t{dialog->mapOffset()} + int32_t{dialog->mapGain()}, histogram.WhiteLevel());
 }
 
-void ExportDialogTest::serSourceExportsAsTheToolExportsIt_data() {
+void ExportDialogTest::serSourceExportsToEveryFormat_data() {
   QTest::addColumn<QString>("format");
-  QTest::addColumn<QString>("toolFormat");
+  QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("compress");
-  QTest::newRow("adv") << "ADV" << "adv" << false;
-  QTest::newRow("adv-lagarith16") << "ADV" << "adv" << true;
-  QTest::newRow("ser") << "SER" << "ser" << false;
-  QTest::newRow("fits") << "FITS Series" << "fits" << false;
-  QTest::newRow("avi") << "AVI" << "avi" << false;
-  QTest::newRow("mp4") << "MP4" << "mp4" << false;
+  QTest::newRow("adv") << "ADV" << "out.adv" << false;
+  QTest::newRow("adv-lagarith16") << "ADV" << "out.adv" << true;
+  QTest::newRow("ser") << "SER" << "out.ser" << false;
+  QTest::newRow("fits") << "FITS Series" << "out-[FRAMENR].fit" << false;
+  QTest::newRow("avi") << "AVI" << "out.avi" << false;
+  QTest::newRow("mp4") << "MP4" << "out.mp4" << false;
 }
 
 // A SER recording opened in the program exports to every format through the
-// export command, as the tool exports the same file; an ADV copy holds the
-// SER's frames.
-void ExportDialogTest::serSourceExportsAsTheToolExportsIt() {
+// export command: ADV, SER and FITS read back (by this library's readers,
+// FITS also by fitsverify) hold the SER's frames exactly, and a player
+// decodes every frame of the AVI and MP4.
+void ExportDialogTest::serSourceExportsToEveryFormat() {
   QFETCH(QString, format);
-  QFETCH(QString, toolFormat);
+  QFETCH(QString, name);
   QFETCH(bool, compress);
   const QString source = Path("night.ser");
   tavrintest::SerLayout layout;
@@ -1007,51 +1008,39 @@ void ExportDialogTest::serSourceExportsAsTheToolExportsIt() {
   QCOMPARE(dialog->sourceEdit()->text(), source);
   QCOMPARE(dialog->lastFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog->frameCountLabel()->text(), QStringLiteral("of 3"));
-  const uint32_t black = dialog->mapOffset();
-  const uint32_t white = black + dialog->mapGain();
 
   dialog->formatList()->setCurrentText(format);
   dialog->compressCheck()->setChecked(compress);
   const QString folder = Targets(QStringLiteral("ser-source-") + QString::fromLatin1(QTest::currentDataTag()));
-  QVERIFY(QDir(folder).mkpath(QStringLiteral("program")) && QDir(folder).mkpath(QStringLiteral("tool")));
-  const QString name = toolFormat == QLatin1String("fits") ? QStringLiteral("out-[FRAMENR].fit")
-                                                            : QStringLiteral("out.") + toolFormat;
-  dialog->targetEdit()->setText(folder + QStringLiteral("/program/") + name);
+  dialog->targetEdit()->setText(folder + QStringLiteral("/") + name);
   dialog->OnStartStop();
   QVERIFY(QTest::qWaitFor([&] { return !dialog->isExporting(); }, kExportTimeoutMs));
   QVERIFY2(prompt.questions().empty(), qPrintable(prompt.questions().empty() ? QString()
                                                        : prompt.questions()[0].message.text));
+  // The player goes on with the SER.
+  QCOMPARE(QString::fromStdString(app.document()->recordingPath()), source);
 
-  QStringList arguments = {QStringLiteral("export"), source, QStringLiteral("--format"), toolFormat,
-                           QStringLiteral("-o"), folder + QStringLiteral("/tool/") + name};
-  if (compress) arguments << QStringLiteral("--compress");
-  if (toolFormat == QLatin1String("avi") || toolFormat == QLatin1String("mp4")) {
-    arguments << QStringLiteral("--black") << QString::number(black) << QStringLiteral("--white") << QString::number(white);
+  const QStringList written = FilesIn(folder);
+  QCOMPARE(written.size(), format == QLatin1String("FITS Series") ? 3 : 1);
+  if (format == QLatin1String("AVI") || format == QLatin1String("MP4")) {
+    const QJsonObject stream = ProbeVideo(folder + QStringLiteral("/") + name);
+    QCOMPARE(stream[QStringLiteral("nb_read_frames")].toString(), QStringLiteral("3"));
+    QCOMPARE(stream[QStringLiteral("width")].toInt(), 24);
+    return;
   }
-  QProcess tool;
-  tool.start(QStringLiteral(TAVRIN_CLI_PATH), arguments);
-  QVERIFY(tool.waitForFinished(kExportTimeoutMs));
-  QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
-  const QStringList written = FilesIn(folder + QStringLiteral("/program"));
-  QCOMPARE(written.size(), toolFormat == QLatin1String("fits") ? 3 : 1);
-  QCOMPARE(FilesIn(folder + QStringLiteral("/tool")), written);
-  for (const QString& file : written) {
-    const QByteArray ours = tavrintest::ReadFileBytes(folder + QStringLiteral("/program/") + file);
-    QVERIFY(!ours.isEmpty());
-    QVERIFY2(ours == tavrintest::ReadFileBytes(folder + QStringLiteral("/tool/") + file), qPrintable(file));
+  if (format == QLatin1String("FITS Series")) {
+    for (const QString& file : written) QVERIFY2(FitsVerified(folder + QStringLiteral("/") + file), qPrintable(file));
   }
-  if (toolFormat == QLatin1String("adv")) {
-    std::string error;
-    const auto copy = libtavrinfile::RecordingOpener::Open(
-        QFile::encodeName(folder + QStringLiteral("/program/") + name).toStdString(), error);
-    QVERIFY2(copy != nullptr, error.c_str());
-    QCOMPARE(copy->FrameCount(), 3u);
-    for (uint32_t f = 0; f < 3; ++f) {
-      AdvFrame frame;
-      QVERIFY(copy->ReadFrame(f, frame, error).ok());
-      for (int p = 0; p < 24 * 16; ++p) {
-        QCOMPARE(frame.pixels[size_t(p)], tavrintest::Expected(layout, int(f), p));
-      }
+  std::string error;
+  const QString first = folder + QStringLiteral("/") + written.first();
+  const auto copy = libtavrinfile::RecordingOpener::Open(QFile::encodeName(first).toStdString(), error);
+  QVERIFY2(copy != nullptr, error.c_str());
+  QCOMPARE(copy->FrameCount(), 3u);
+  for (uint32_t f = 0; f < 3; ++f) {
+    AdvFrame frame;
+    QVERIFY(copy->ReadFrame(f, frame, error).ok());
+    for (int p = 0; p < 24 * 16; ++p) {
+      QCOMPARE(frame.pixels[size_t(p)], tavrintest::Expected(layout, int(f), p));
     }
   }
 }
