@@ -12,8 +12,10 @@ class IRecording;
 // does not set the pace.
 class TimedFramePeriod {
  public:
-  // How many frames from the start are looked at.
-  static constexpr uint32_t kFramesLooked = 17;
+  // How many frames from the start are read for their times: enough for a
+  // median of eight gaps, few enough that opening a large recording does
+  // not wait on reading it.
+  static constexpr uint32_t kFramesLooked = 9;
 
   // Whole milliseconds; 0 when the recording has no frame times, fewer than
   // two frames with times, or frames that do not move forward in time.
