@@ -36,7 +36,7 @@ class COrbicastDoc : public Document, public libtavrinfile::IMarkedVideo {
   // true when the file is open and its first frame has been read. Every
   // failure has been reported to the user when this returns. What the
   // reader noted about the file (a frame count it corrected, colour shown as
-  // luminance) is logged and kept in notes().
+  // luminance) is logged; the recording's Notes() keep it.
   bool OnOpenDocument(const QString& path) override;
   // Writes the whole recording to `path` as a new ADV file (a repaired
   // index table included, the frames compressed as in the recording) and
