@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   const AdvFrame* frame = document.currentFrame();
   if (frame == nullptr) return 1;
   // The brightest pixel away from the edges.
-  const int32_t w = static_cast<int32_t>(document.advFile().width());
-  const int32_t h = static_cast<int32_t>(document.advFile().height());
+  const int32_t w = static_cast<int32_t>(document.frameWidth());
+  const int32_t h = static_cast<int32_t>(document.frameHeight());
   int32_t bestX = w / 2, bestY = h / 2;
   uint16_t best = 0;
   for (int32_t y = 40; y < h - 40; ++y) {
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   }
   auto& markers = libtavrinfile::FrameMarkerService::Instance();
   markers.SetDrawingProvider(&app);
-  markers.SetFile(&document.advFile());
+  markers.SetFile(&document);
   static libtavrinfile::FrameMarker circle;
   circle.SetName("Star");
   circle.SetPosition(1, static_cast<int32_t>(document.frameCount()), bestX, bestY);

@@ -44,6 +44,8 @@
 #include "COrbicastDoc.h"
 #include "CommandIds.h"
 #include "ExportTickBudget.h"
+#include "RecordingFixtures.h"
+#include "RecordingOpener.h"
 #include "FileAccess.h"
 #include "FrameMarker.h"
 #include "FrameMarkerService.h"
@@ -94,18 +96,14 @@ ExportTickBudget FramesPerTick(int frames) { return SteppingBudget(1, frames); }
 // prepared for it.
 struct Rig {
   ScriptedPrompt prompt;
-  FileAccess access;
-  AdvFile file;
+  std::unique_ptr<libtavrinfile::IRecording> file;
   CDlgExportVideoFile dialog{nullptr, prompt};
 
   explicit Rig(const QString& source) {
-    if (!access.OpenForReading(QFile::encodeName(source).toStdString())) {
-      QFAIL(qPrintable("cannot open " + source));
-    }
-    if (const AdvResult header = file.ReadHeader(access); header.code() != AdvResult::kSuccess) {
-      QFAIL(qPrintable(source + ": " + QString::fromStdString(header.Message())));
-    }
-    dialog.Prepare(&file);
+    std::string error;
+    file = libtavrinfile::RecordingOpener::Open(QFile::encodeName(source).toStdString(), error);
+    if (!file) QFAIL(qPrintable(source + ": " + QString::fromStdString(error)));
+    dialog.Prepare(file.get());
   }
   void Choose(const QString& format) { dialog.formatList()->setCurrentText(format); }
   void Start() { dialog.OnStartStop(); }
@@ -226,6 +224,8 @@ class ExportDialogTest : public QObject {
   void playerChangesDuringAnExportDoNotReachIt();
   void exportsTheBytesTheToolWrites_data();
   void exportsTheBytesTheToolWrites();
+  void serSourceExportsToEveryFormat_data();
+  void serSourceExportsToEveryFormat();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -280,17 +280,17 @@ void ExportDialogTest::startsIdleAndPreparesForTheRecording() {
   dialog.firstFrameEdit()->setText(QStringLiteral("3"));
   dialog.lastFrameEdit()->setText(QStringLiteral("1"));
   dialog.targetEdit()->setText(QStringLiteral("/elsewhere/x.adv"));
-  dialog.Prepare(&rig.file);
+  dialog.Prepare(rig.file.get());
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.lastFrameEdit()->text(), QStringLiteral("3"));
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.adv"));
   dialog.firstFrameEdit()->setText(QStringLiteral("4x"));
-  dialog.Prepare(&rig.file);
+  dialog.Prepare(rig.file.get());
   QCOMPARE(dialog.firstFrameEdit()->text(), QStringLiteral("1"));
 
   // A FITS series gets its numbered pattern.
   rig.Choose(QStringLiteral("FITS Series"));
-  dialog.Prepare(&rig.file);
+  dialog.Prepare(rig.file.get());
   QCOMPARE(dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video-[FRAMENR].fit"));
   QVERIFY(rig.prompt.questions().empty());
 }
@@ -900,7 +900,7 @@ void ExportDialogTest::remembersFolderAndFormat() {
 
   // A remembered folder that is gone gives way to the source's.
   QVERIFY(QDir(folder).removeRecursively());
-  again.dialog.Prepare(&again.file);
+  again.dialog.Prepare(again.file.get());
   QCOMPARE(again.dialog.targetEdit()->text(), folder_.path() + QStringLiteral("/exported_video.ser"));
 }
 
@@ -924,7 +924,7 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QVERIFY(uint32_t{dialog->mapOffset()} + dialog->mapGain() < TallValue(1, kTallWidth - 1, kTallHeight - 1));
   QVERIFY(dialog->mapGain() > 0);
 
-  const auto shownPixel = [&] { return document.advFile().currentFrame()->pixels[0]; };
+  const auto shownPixel = [&] { return document.currentFrame()->pixels[0]; };
   for (const QString format : {"ADV", "SER", "AVI"}) {
     dialog->formatList()->setCurrentText(format);
     dialog->targetEdit()->setText(Targets("player") + QStringLiteral("/out.") +
@@ -970,6 +970,79 @@ void ExportDialogTest::commandHandsOverLevelsAndRestoresThePlayersFrame() {
   QVERIFY(app.commands().Execute(command_id::kExport));
   QCOMPARE(int32_t{dialog->mapOffset()}, histogram.BlackLevel());
   QCOMPARE(int32_t{dialog->mapOffset()} + int32_t{dialog->mapGain()}, histogram.WhiteLevel());
+}
+
+void ExportDialogTest::serSourceExportsToEveryFormat_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("compress");
+  QTest::newRow("adv") << "ADV" << "out.adv" << false;
+  QTest::newRow("adv-lagarith16") << "ADV" << "out.adv" << true;
+  QTest::newRow("ser") << "SER" << "out.ser" << false;
+  QTest::newRow("fits") << "FITS Series" << "out-[FRAMENR].fit" << false;
+  QTest::newRow("avi") << "AVI" << "out.avi" << false;
+  QTest::newRow("mp4") << "MP4" << "out.mp4" << false;
+}
+
+// A SER recording opened in the program exports to every format through the
+// export command: ADV, SER and FITS read back (by this library's readers,
+// FITS also by fitsverify) hold the SER's frames exactly, and a player
+// decodes every frame of the AVI and MP4.
+void ExportDialogTest::serSourceExportsToEveryFormat() {
+  QFETCH(QString, format);
+  QFETCH(QString, name);
+  QFETCH(bool, compress);
+  const QString source = Path("night.ser");
+  tavrintest::SerLayout layout;
+  layout.width = 24;
+  layout.height = 16;
+  layout.frameCount = layout.framesWritten = 3;
+  QVERIFY(RecordingFixtures::WriteSer(source, layout));
+  ScriptedPrompt prompt;
+  COrbicastApp app(prompt);
+  QVERIFY(app.InitInstance({QStringLiteral("tavrin-video-tools"), source}));
+  prompt.Clear();
+  QVERIFY(app.commands().Execute(command_id::kExport));
+  auto* dialog = qobject_cast<CDlgExportVideoFile*>(app.toolDialog(command_id::kExport));
+  QVERIFY(dialog != nullptr);
+  QCOMPARE(dialog->sourceEdit()->text(), source);
+  QCOMPARE(dialog->lastFrameEdit()->text(), QStringLiteral("3"));
+  QCOMPARE(dialog->frameCountLabel()->text(), QStringLiteral("of 3"));
+
+  dialog->formatList()->setCurrentText(format);
+  dialog->compressCheck()->setChecked(compress);
+  const QString folder = Targets(QStringLiteral("ser-source-") + QString::fromLatin1(QTest::currentDataTag()));
+  dialog->targetEdit()->setText(folder + QStringLiteral("/") + name);
+  dialog->OnStartStop();
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->isExporting(); }, kExportTimeoutMs));
+  QVERIFY2(prompt.questions().empty(), qPrintable(prompt.questions().empty() ? QString()
+                                                       : prompt.questions()[0].message.text));
+  // The player goes on with the SER.
+  QCOMPARE(QString::fromStdString(app.document()->recordingPath()), source);
+
+  const QStringList written = FilesIn(folder);
+  QCOMPARE(written.size(), format == QLatin1String("FITS Series") ? 3 : 1);
+  if (format == QLatin1String("AVI") || format == QLatin1String("MP4")) {
+    const QJsonObject stream = ProbeVideo(folder + QStringLiteral("/") + name);
+    QCOMPARE(stream[QStringLiteral("nb_read_frames")].toString(), QStringLiteral("3"));
+    QCOMPARE(stream[QStringLiteral("width")].toInt(), 24);
+    return;
+  }
+  if (format == QLatin1String("FITS Series")) {
+    for (const QString& file : written) QVERIFY2(FitsVerified(folder + QStringLiteral("/") + file), qPrintable(file));
+  }
+  std::string error;
+  const QString first = folder + QStringLiteral("/") + written.first();
+  const auto copy = libtavrinfile::RecordingOpener::Open(QFile::encodeName(first).toStdString(), error);
+  QVERIFY2(copy != nullptr, error.c_str());
+  QCOMPARE(copy->FrameCount(), 3u);
+  for (uint32_t f = 0; f < 3; ++f) {
+    AdvFrame frame;
+    QVERIFY(copy->ReadFrame(f, frame, error).ok());
+    for (int p = 0; p < 24 * 16; ++p) {
+      QCOMPARE(frame.pixels[size_t(p)], tavrintest::Expected(layout, int(f), p));
+    }
+  }
 }
 
 void ExportDialogTest::exportsTheBytesTheToolWrites_data() {
@@ -1123,7 +1196,7 @@ void ExportDialogTest::playerChangesDuringAnExportDoNotReachIt() {
   // draws it; the second one is added midway.
   libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
   markers.SetDrawingProvider(&app);
-  markers.SetFile(&document.advFile());
+  markers.SetFile(&document);
   libtavrinfile::FrameMarker onStar;
   libtavrinfile::FrameMarker added;
   struct Forget {
@@ -1172,7 +1245,7 @@ void ExportDialogTest::playerChangesDuringAnExportDoNotReachIt() {
   QVERIFY(!reference.isEmpty());
   // The player kept its own frame and its picture throughout.
   QCOMPARE(document.currentFrameIndex(), shownFrame);
-  QCOMPARE(document.advFile().currentFrame()->frameIndex, shownFrame);
+  QCOMPARE(document.currentFrame()->frameIndex, shownFrame);
   QVERIFY(shown() == shownBefore);
 
   const std::function<void()> changes[] = {

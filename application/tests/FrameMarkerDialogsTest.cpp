@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include "AdvFile.h"
+#include "IMarkedVideo.h"
 #include "AdvFixtures.h"
 #include "AdvResult.h"
 #include "CDlgFrameMarkerDetails.h"
@@ -133,8 +134,24 @@ class FrameMarkerDialogsTest : public QObject {
 
   QTemporaryDir folder_;
   QString path_;
+  // The opened file as the video the markers belong to: its frame count
+  // and the frame it read last.
+  class FileVideo : public libtavrinfile::IMarkedVideo {
+   public:
+    explicit FileVideo(const AdvFile& file) : file_(file) {}
+    int32_t MarkedFrameCount() const override { return static_cast<int32_t>(file_.frameCount()); }
+    std::optional<int32_t> ShownFrameIndex() const override {
+      const AdvFrame* frame = file_.currentFrame();
+      return frame != nullptr ? std::optional<int32_t>(frame->frameIndex) : std::nullopt;
+    }
+
+   private:
+    const AdvFile& file_;
+  };
+
   FileAccess access_;
   std::unique_ptr<AdvFile> file_;
+  std::unique_ptr<FileVideo> video_;
   std::unique_ptr<libtavrinbase::NotificationService> bus_;
   std::unique_ptr<FrameMarkerService> service_;
   std::unique_ptr<CDlgFrameMarkers> dialog_;
@@ -155,7 +172,8 @@ void FrameMarkerDialogsTest::init() {
   file_ = std::make_unique<AdvFile>();
   QVERIFY(file_->ReadHeader(access_).ok());
   QVERIFY(file_->ReadFrame(access_, 4).ok());  // frame number 5
-  service_->SetFile(file_.get());
+  video_ = std::make_unique<FileVideo>(*file_);
+  service_->SetFile(video_.get());
   dialog_ = std::make_unique<CDlgFrameMarkers>(*service_);
   dialog_->show();
   QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
@@ -594,7 +612,7 @@ void FrameMarkerDialogsTest::menuCommandShowsOneWindowAndRebindsTheService() {
   QVERIFY(window->isVisible());
   QVERIFY(!window->isModal());
   QCOMPARE(window->windowTitle(), QStringLiteral("Frame Markers"));
-  QCOMPARE(service.File(), &app.document()->advFile());
+  QCOMPARE(service.File(), app.document());
   QCOMPARE(service.DrawingProvider(), static_cast<libtavrinfile::IFrameMarkerDrawingProvider*>(&app));
 
   // Closing only hides; the next command shows the same window and binds
@@ -606,7 +624,7 @@ void FrameMarkerDialogsTest::menuCommandShowsOneWindowAndRebindsTheService() {
   QVERIFY(app.commands().Execute(command_id::kFrameMarkers));
   QCOMPARE(app.toolDialog(command_id::kFrameMarkers), window);
   QVERIFY(window->isVisible());
-  QCOMPARE(service.File(), &app.document()->advFile());
+  QCOMPARE(service.File(), app.document());
   QCOMPARE(service.DrawingProvider(), static_cast<libtavrinfile::IFrameMarkerDrawingProvider*>(&app));
 
   // The window works on the process-wide service: a marker added there is

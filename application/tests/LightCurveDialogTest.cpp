@@ -36,6 +36,8 @@
 #include "LightCurveMeasurement.h"
 #include "Photometry.h"
 #include "QtFileContents.h"
+#include "RecordingOpener.h"
+#include "SerTestFile.h"
 #include "ScriptedPrompt.h"
 #include "TestSettings.h"
 
@@ -92,6 +94,7 @@ class LightCurveDialogTest : public QObject {
   void saveFailuresAreReported();
   void plotClickAndCursorFollowTheFrame();
   void cancelCloseAndNewDocumentStopTheMeasurement();
+  void serIsMeasuredAsTheLibraryMeasuresIt();
 
  private:
   CDlgLightCurve& OpenWindow();
@@ -226,6 +229,61 @@ void LightCurveDialogTest::measuresWhatThePhotometryMeasures() {
   }
   QVERIFY(dialog.saveCsvButton()->isEnabled());
   QVERIFY(dialog.savePngButton()->isEnabled());
+}
+
+// The same occultation recorded as SER (no exposure, start times 40 ms
+// apart): the window measures it through the document's recording exactly
+// as the library's measurement does on the file.
+void LightCurveDialogTest::serIsMeasuredAsTheLibraryMeasuresIt() {
+  tavrintest::SerLayout layout;
+  layout.width = int32_t{kWidth};
+  layout.height = int32_t{kHeight};
+  layout.frameCount = layout.framesWritten = 0;
+  std::vector<uint8_t> bytes = tavrintest::SerBytes(layout);
+  // The header's frame count, then the frames and their times.
+  bytes[38] = uint8_t{kFrames};
+  for (int f = 0; f < kFrames; ++f) {
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) tavrintest::PutLittle(bytes, Pixel(f, x, y), 2);
+    }
+  }
+  for (int f = 0; f < kFrames; ++f) tavrintest::PutLittle(bytes, tavrintest::TicksOf(layout, f), 8);
+  const QString ser = folder_.filePath(QStringLiteral("occultation.ser"));
+  tavrintest::WriteBytes(QFile::encodeName(ser).toStdString(), bytes);
+
+  QVERIFY(app_->OpenDocumentFile(ser));
+  QCOMPARE(app_->document()->frameCount(), kFrames);
+  CDlgLightCurve& dialog = OpenWindow();
+  MeasureBothStars(dialog);
+
+  std::string error;
+  const std::unique_ptr<libtavrinfile::IRecording> source =
+      libtavrinfile::RecordingOpener::Open(QFile::encodeName(ser).toStdString(), error);
+  QVERIFY2(source != nullptr, error.c_str());
+  libtavrinfile::LightCurveMeasurement::Request request;
+  request.firstIndex = 0;
+  request.lastIndex = kFrames - 1;
+  request.settings = dialog.settings();
+  request.stars = dialog.stars();
+  request.workerCount = 1;
+  const auto measurement = libtavrinfile::LightCurveMeasurement::Start(*source, request, error);
+  QVERIFY2(measurement != nullptr, error.c_str());
+  QCOMPARE(measurement->Wait(), libtavrinfile::LightCurveMeasurement::Outcome::kDone);
+  const auto& expected = measurement->points();
+  const auto& points = dialog.plot()->points();
+  QCOMPARE(points.size(), expected.size());
+  for (size_t f = 0; f < points.size(); ++f) {
+    QCOMPARE(points[f].frameIndex, expected[f].frameIndex);
+    QCOMPARE(points[f].midTimestamp, expected[f].midTimestamp);
+    for (size_t s = 0; s < 2; ++s) {
+      QCOMPARE(points[f].measured.stars[s].signal, expected[f].measured.stars[s].signal);
+      QCOMPARE(points[f].measured.stars[s].flags, expected[f].measured.stars[s].flags);
+    }
+  }
+  // The occultation is in the SER's curve too.
+  QVERIFY(points[kEventFirst + 1].measured.stars[0].signal < 300.0);
+  QVERIFY(points[0].measured.stars[0].signal > 20000.0);
+  QVERIFY(prompt_->questions().empty());
 }
 
 void LightCurveDialogTest::savedCsvIsTheCommandLineToolsCsv() {

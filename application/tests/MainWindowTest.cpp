@@ -171,7 +171,7 @@ void MainWindowTest::commandLineFileThatFailsLeavesAnEmptyWindow() {
     const char* file;
     Kind reportedAs;
   };
-  for (const Case& c : {Case{"missing.adv", Kind::kMessageBox}, Case{"notes.adv", Kind::kTaskDialog},
+  for (const Case& c : {Case{"missing.adv", Kind::kMessageBox}, Case{"notes.adv", Kind::kMessageBox},
                         Case{"noindex.adv", Kind::kTaskDialog}}) {
     const QString file = QString::fromLatin1(c.file);
     settings_->Reset();

@@ -18,6 +18,7 @@
 #include "COrbicastApp.h"
 #include "COrbicastDoc.h"
 #include "CommandIds.h"
+#include "RecordingFixtures.h"
 #include "ScriptedPrompt.h"
 #include "TestSettings.h"
 
@@ -119,6 +120,8 @@ class MetadataDialogTest : public QObject {
   void bytesAboveAsciiAreShownReadably();
   void documentWithoutUsableFileShowsNothing();
   void commandShowsTheSameWindowWithTheCurrentFile();
+  void serShowsItsHeaderNotesAndFrameTimes_data();
+  void serShowsItsHeaderNotesAndFrameTimes();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -131,6 +134,72 @@ void MetadataDialogTest::initTestCase() {
   QVERIFY(folder_.isValid());
   settings_ = std::make_unique<TestSettings>();
   QVERIFY(Write(StatusRecording(), Path("status.adv")));
+  tavrintest::SerLayout ser;
+  ser.colorId = 100;
+  ser.depth = 8;
+  ser.frameCount = ser.framesWritten = 3;
+  QVERIFY(RecordingFixtures::WriteSer(Path("rgb.ser"), ser));
+  ser.trailer = false;
+  QVERIFY(RecordingFixtures::WriteSer(Path("untimed.ser"), ser));
+}
+
+void MetadataDialogTest::serShowsItsHeaderNotesAndFrameTimes_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("secondFrameStart");
+  QTest::newRow("with trailer") << "rgb.ser" << "2026-03-14 21:37:05.1600000 UTC";
+  QTest::newRow("without trailer") << "untimed.ser" << "unknown";
+}
+
+// A SER recording shows its own header fields in file order instead of the
+// ADV tables, the reader's notes, and each frame's start time (SER stores no
+// exposure: unknown).
+void MetadataDialogTest::serShowsItsHeaderNotesAndFrameTimes() {
+  QFETCH(QString, file);
+  QFETCH(QString, secondFrameStart);
+  ScriptedPrompt prompt;
+  COrbicastDoc document(prompt);
+  QVERIFY(document.OnOpenDocument(Path(file)));
+  CDlgMetadata dialog(document);
+  dialog.ShowDocumentFile();
+  QVERIFY(dialog.shownFile() == nullptr);
+  QCOMPARE(dialog.shownRecording(), &document.recording());
+  const QTreeWidget& grid = *dialog.grid();
+
+  QVERIFY(Group(grid, CDlgMetadata::kImageSectionGroup) == nullptr);
+  QVERIFY(Group(grid, CDlgMetadata::kSystemMetadataGroup) == nullptr);
+  const QTreeWidgetItem* header = Group(grid, QStringLiteral("SER Header"));
+  QVERIFY(header != nullptr);
+  QStringList names;
+  for (int r = 0; r < header->childCount(); ++r) names << header->child(r)->text(0);
+  QCOMPARE(names, (QStringList{"FileID", "LuID", "ColorID", "LittleEndian", "ImageWidth", "ImageHeight",
+                               "PixelDepthPerPlane", "FrameCount", "Observer", "Instrument", "Telescope", "DateTime",
+                               "DateTime_UTC"}));
+  QCOMPARE(GroupValues(grid, QStringLiteral("SER Header")).mid(4, 7),
+           (QStringList{"3", "2", "8", "3", "Observer A", "Camera B", "Scope C"}));
+
+  const QTreeWidgetItem* notes = Group(grid, CDlgMetadata::kReaderNotesGroup);
+  QVERIFY(notes != nullptr);
+  QStringList noteTexts;
+  for (int r = 0; r < notes->childCount(); ++r) noteTexts << notes->child(r)->text(0);
+  QVERIFY2(noteTexts.filter(QStringLiteral("RGB frames shown as luminance")).size() == 1,
+           qPrintable(noteTexts.join(QLatin1Char('|'))));
+
+  QVERIFY(document.ReadFrame(1));
+  Tick(dialog, CDlgMetadata::kRefreshDelayTicks);
+  const QTreeWidgetItem* frame = Group(grid, CDlgMetadata::kFrameMetadataGroup);
+  QVERIFY(frame != nullptr);
+  QCOMPARE(frame->childCount(), 2);
+  QCOMPARE(frame->child(0)->text(0), CDlgMetadata::kStartTimeRow);
+  QCOMPARE(frame->child(1)->text(0), CDlgMetadata::kExposureRow);
+  QCOMPARE(GroupValues(grid, CDlgMetadata::kFrameMetadataGroup), (QStringList{secondFrameStart, "unknown"}));
+
+  // Back to an ADV file: its three tables again, nothing of the SER left.
+  QVERIFY(document.OnOpenDocument(Path("status.adv")));
+  dialog.ShowDocumentFile();
+  QVERIFY(Group(grid, QStringLiteral("SER Header")) == nullptr);
+  QVERIFY(Group(grid, CDlgMetadata::kReaderNotesGroup) == nullptr);
+  QCOMPARE(GroupValues(grid, CDlgMetadata::kFrameMetadataGroup), FrameValues(0));
+  QVERIFY(prompt.questions().empty());
 }
 
 void MetadataDialogTest::rowsShowTheFileInThreeGroups() {
@@ -140,7 +209,7 @@ void MetadataDialogTest::rowsShowTheFileInThreeGroups() {
   CDlgMetadata dialog(document);
   dialog.ShowDocumentFile();
 
-  QCOMPARE(dialog.shownFile(), &document.advFile());
+  QCOMPARE(dialog.shownFile(), document.advFile());
   const QStringList expected{"[Image Section Config]",
                              "IMAGE-BYTE-ORDER = LITTLE-ENDIAN",
                              "IMAGE-BITPIX = 16",
@@ -277,7 +346,7 @@ void MetadataDialogTest::reopeningKeepsOrRebuildsTheRows() {
 
   if (rewriteFirst) QVERIFY(Write(other, Path("reopen-a.adv")));
   QVERIFY(document.OnOpenDocument(Path(reopened)));
-  // The same reader serves every file, so the open only starts the countdown.
+  // The rows follow the document, so the open only starts the countdown.
   QCOMPARE(dialog.refreshCountdown(), CDlgMetadata::kRefreshDelayTicks);
   Tick(dialog, CDlgMetadata::kRefreshDelayTicks);
 

@@ -189,7 +189,7 @@ Shown Capture(Rig& rig, const BusWatcher& bus) {
     s.exposure = frame->exposure;
     for (int tag = 0; tag < 2; ++tag) s.status.push_back(frame->StatusValueText(tag));
     // The reader's frame names itself (the markers read its index).
-    if (rig.document.advFile().currentFrame()->frameIndex != s.index) s.index = -2;
+    if (rig.document.currentFrame()->frameIndex != s.index) s.index = -2;
   }
   const auto display = rig.view.display()->control().pixels();
   s.display.assign(display.begin(), display.begin() + std::min(display.size(), size_t{kWidth} * kHeight));

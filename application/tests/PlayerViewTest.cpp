@@ -41,6 +41,7 @@
 #include "OverlayGeometry.h"
 #include "PlaybackClock.h"
 #include "RecentFileList.h"
+#include "RecordingFixtures.h"
 #include "ScriptedPrompt.h"
 #include "SingleDocTemplate.h"
 #include "TestSettings.h"
@@ -109,6 +110,15 @@ class SquareDrawer : public libtavrinfile::IFrameMarkerDrawingProvider {
   int draws = 0;
 };
 
+// The SER recordings of the tests: three 8 x 6 frames of 16 bits.
+tavrintest::SerLayout SerOfThree() {
+  tavrintest::SerLayout ser;
+  ser.width = 8;
+  ser.height = 6;
+  ser.frameCount = ser.framesWritten = 3;
+  return ser;
+}
+
 // The 16-bit frame the rendering tests use: a ramp with a saturated corner.
 uint16_t RampPixel(int frame, uint32_t x, uint32_t y) {
   if (x < 4 && y > 20 && y < 24) return 65535;
@@ -132,6 +142,8 @@ class PlayerViewTest : public QObject {
   void arrowsStepWithFocusInEditFieldsWithoutMovingTheCaret();
   void steppingCrossesADamagedFrame();
   void statusBarShowsTheStartTimeOfEveryFrame();
+  void serAndFitsFramesShowUprightWithTheirKnownTimes_data();
+  void serAndFitsFramesShowUprightWithTheirKnownTimes();
   void playbackFollowsTheClock_data();
   void playbackFollowsTheClock();
   void playbackGoesOnPastADamagedFrameQuietly();
@@ -174,6 +186,25 @@ void PlayerViewTest::initTestCase() {
   QVERIFY(AdvFixtures::WriteCustom(Path("ramp.adv"), 3, 64, 48, 40'000'000, RampPixel));
   QVERIFY(AdvFixtures::WriteCustom(Path("ramp2.adv"), 3, 64, 48, 40'000'000, RampPixel));
   QVERIFY(AdvFixtures::WriteCustom(Path("fast.adv"), 3, 8, 6, 900'000, RampPixel));
+
+  // Three frames each: SER with frame times 25 ms apart, SER without
+  // times, and a FITS cube of 40 ms exposures.
+  tavrintest::SerLayout ser = SerOfThree();
+  const uint64_t start = tavrintest::TicksOf(ser, 0);  // 2026-03-14 21:37:05.120
+  ser.ticks = {start, start + 250'000, start + 500'000};
+  QVERIFY(RecordingFixtures::WriteSer(Path("timed.ser"), ser));
+  ser.trailer = false;
+  QVERIFY(RecordingFixtures::WriteSer(Path("untimed.ser"), ser));
+  QString output;
+  QVERIFY2(RecordingFixtures::RunAstropy(
+               folder_.path(),
+               QStringLiteral("cube = np.stack([fitsValues(6, 8, k, 65535) for k in range(3)]).astype(np.uint16)\n"
+                              "h = fits.PrimaryHDU(cube)\n"
+                              "h.header['DATE-OBS'] = '2026-03-14T21:37:05.120'\n"
+                              "h.header['EXPTIME'] = 0.04\n"
+                              "h.writeto('cube.fits')\n"),
+               output),
+           qPrintable(output));
 }
 
 // ---------------------------------------------------------------------------
@@ -433,11 +464,54 @@ void PlayerViewTest::statusBarShowsTheStartTimeOfEveryFrame() {
   }
 }
 
+void PlayerViewTest::serAndFitsFramesShowUprightWithTheirKnownTimes_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<bool>("fits");
+  // The status bar's text for the second frame.
+  QTest::addColumn<QString>("info");
+  QTest::newRow("SER with times") << "timed.ser" << false << "2026-03-14 21:37:05.145 UTC   8 x 6";
+  QTest::newRow("SER without times") << "untimed.ser" << false << "time unknown   8 x 6";
+  QTest::newRow("FITS cube, rows bottom-up") << "cube.fits" << true
+                                             << "2026-03-14 21:37:05.160 UTC   exposure 40.0 ms   8 x 6";
+}
+
+// The picture shown is the frame as the file defines it, computed here from
+// the file's own layout: top row at the top for SER, FITS's first stored row
+// at the bottom. Times the file does not have are said to be unknown.
+void PlayerViewTest::serAndFitsFramesShowUprightWithTheirKnownTimes() {
+  QFETCH(QString, file);
+  QFETCH(bool, fits);
+  QFETCH(QString, info);
+  constexpr uint32_t kW = 8, kH = 6;
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(Path(file)));
+  rig.view.histogramControl()->control().histogram().SetLevels(1000, 50000, 32767);
+  rig.view.GoToFrame(1);
+  QCOMPARE(rig.document.currentFrameIndex(), 1);
+
+  std::vector<uint16_t> frame(kW * kH);
+  for (uint32_t y = 0; y < kH; ++y) {
+    for (uint32_t x = 0; x < kW; ++x) {
+      frame[y * kW + x] = fits ? RecordingFixtures::FitsValue(kW, kH - 1 - y, x, 1, 65535)
+                               : tavrintest::Expected(SerOfThree(), 1, static_cast<int>(y * kW + x));
+    }
+  }
+  libtavrinfile::HeadlessFramePreprocessor reference(1000, 50000, false);
+  std::vector<uint32_t> expected(kW * kH);
+  reference.Preprocess(frame.data(), expected.data(), kW, kH, false);
+  const std::span<const uint32_t> shown = rig.view.display()->control().pixels();
+  QVERIFY(std::equal(shown.begin(), shown.end(), expected.begin(), expected.end()));
+  QCOMPARE(rig.view.frameInfoLabel()->text(), info);
+}
+
 void PlayerViewTest::playbackFollowsTheClock_data() {
   QTest::addColumn<QString>("file");
   QTest::addColumn<int>("period");
   QTest::newRow("40 ms exposure") << "three.adv" << 40;
   QTest::newRow("below 1 ms: 100 ms") << "fast.adv" << 100;
+  QTest::newRow("SER frame times 25 ms apart") << "timed.ser" << 25;
+  QTest::newRow("SER without frame times: 100 ms") << "untimed.ser" << 100;
+  QTest::newRow("FITS cube of 40 ms exposures") << "cube.fits" << 40;
 }
 
 void PlayerViewTest::playbackFollowsTheClock() {

@@ -24,6 +24,8 @@
 #include "ContextMenuManager.h"
 #include "FileAccess.h"
 #include "RecentFileList.h"
+#include "RecordingFixtures.h"
+#include "RecordingOpener.h"
 #include "ScriptedPrompt.h"
 #include "SingleDocTemplate.h"
 #include "TestSettings.h"
@@ -42,7 +44,6 @@ struct Rig {
   SingleDocTemplate docTemplate{document, view, recent, [this](const QString& title) { windowTitle = title; }};
 
   Rig() {
-    document.advFile().setRecoveryTrace(nullptr);
     docTemplate.NewDocument();
   }
   bool SaveAs(const QString& path) {
@@ -101,6 +102,8 @@ class SaveAsTest : public QObject {
   void copyKeepsTheSourcesCompression_data();
   void copyKeepsTheSourcesCompression();
   void playerShowsTheCopyWithItsFrameCount();
+  void serIsSavedAsALosslessLagarith16Copy_data();
+  void serIsSavedAsALosslessLagarith16Copy();
 
  private:
   QString Path(const QString& name) const { return folder_.filePath(name); }
@@ -133,7 +136,7 @@ void SaveAsTest::repairedRecordingIsSavedWithEveryFrameAndReopened() {
   QCOMPARE(rig.windowTitle, QStringLiteral("repaired.adv - Tavrin Video Tools"));
   QCOMPARE(rig.recent.entries().first(), QFileInfo(copy).absoluteFilePath());
   // The document continues on the copy, at the frame it showed.
-  QCOMPARE(QString::fromStdString(rig.document.fileAccess().readPath()), copy);
+  QCOMPARE(QString::fromStdString(rig.document.recordingPath()), copy);
   QCOMPARE(rig.document.currentFrameIndex(), 2);
   QCOMPARE(rig.document.currentFrame()->pixels[0], AdvFixtures::PixelValue(2, 0, 0));
   // Only the copy is left in its folder, and the source is untouched.
@@ -228,7 +231,7 @@ void SaveAsTest::cancelledSaveLeavesNothing() {
   // Nothing to tell the user, and the player shows the frame it showed.
   QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).empty());
   QCOMPARE(rig.document.currentFrameIndex(), 3);
-  QCOMPARE(rig.document.advFile().currentFrame()->pixels[0], AdvFixtures::PixelValue(3, 0, 0));
+  QCOMPARE(rig.document.currentFrame()->pixels[0], AdvFixtures::PixelValue(3, 0, 0));
 }
 
 void SaveAsTest::failedSaveLeavesNothing() {
@@ -346,6 +349,63 @@ void SaveAsTest::playerShowsTheCopyWithItsFrameCount() {
   QVERIFY(rig.view.HandleKeyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier)));
   QCOMPARE(rig.document.currentFrameIndex(), 4);
   QCOMPARE(rig.view.frameNumberBox()->text(), QStringLiteral("5"));
+}
+
+void SaveAsTest::serIsSavedAsALosslessLagarith16Copy_data() {
+  QTest::addColumn<int>("depth");
+  QTest::addColumn<bool>("trailer");
+  QTest::newRow("16-bit with frame times") << 16 << true;
+  QTest::newRow("8-bit without frame times") << 8 << false;
+}
+
+// Save As on a SER writes an ADV archive of it: Lagarith16, every frame's
+// pixels and start time as the SER reader gives them, and the document goes
+// on with the copy at the frame it showed.
+void SaveAsTest::serIsSavedAsALosslessLagarith16Copy() {
+  QFETCH(int, depth);
+  QFETCH(bool, trailer);
+  const QString folder = Fresh(QStringLiteral("ser-%1-%2").arg(depth).arg(trailer));
+  const QString source = folder + QStringLiteral("/night.ser");
+  tavrintest::SerLayout ser;
+  ser.width = 32;
+  ser.height = 24;
+  ser.depth = depth;
+  ser.trailer = trailer;
+  ser.frameCount = ser.framesWritten = 4;
+  QVERIFY(RecordingFixtures::WriteSer(source, ser));
+  const QByteArray before = ReadAll(source);
+
+  Rig rig;
+  QVERIFY(rig.docTemplate.OpenDocumentFile(source));
+  QVERIFY(rig.document.ReadFrame(2));
+  const QString copy = folder + QStringLiteral("/night.adv");
+  QVERIFY(rig.SaveAs(copy));
+  QVERIFY(rig.prompt.OfKind(Kind::kMessageBox).empty());
+  QCOMPARE(ReadAll(source), before);
+  QCOMPARE(QString::fromStdString(rig.document.recordingPath()), copy);
+  QVERIFY(rig.document.advFile() != nullptr);
+  QCOMPARE(rig.document.currentFrameIndex(), 2);
+  QCOMPARE(rig.windowTitle, QStringLiteral("night.adv - Tavrin Video Tools"));
+
+  std::string error;
+  const auto original = libtavrinfile::RecordingOpener::Open(QFile::encodeName(source).toStdString(), error);
+  QVERIFY2(original != nullptr, error.c_str());
+  FileAccess access;
+  AdvFile file;
+  QVERIFY(access.OpenForReading(QFile::encodeName(copy).toStdString()));
+  QVERIFY(file.ReadHeader(access).ok());
+  QCOMPARE(file.frameCount(), 4u);
+  QCOMPARE(file.width(), 32u);
+  QCOMPARE(file.height(), 24u);
+  QVERIFY(!file.layouts().empty());
+  for (const AdvLayout& layout : file.layouts()) QVERIFY(layout.lagarith16);
+  for (int f = 0; f < 4; ++f) {
+    AdvFrame expected;
+    QVERIFY(original->ReadFrame(uint32_t(f), expected, error).ok());
+    QVERIFY(file.ReadFrame(access, f).ok());
+    QVERIFY2(file.currentFrame()->pixels == expected.pixels, qPrintable(QStringLiteral("frame %1").arg(f)));
+    QCOMPARE(file.currentFrame()->startTimestamp, expected.startTimestamp);
+  }
 }
 
 QTEST_MAIN(SaveAsTest)

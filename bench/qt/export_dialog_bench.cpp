@@ -47,6 +47,7 @@
 #include "AdvExportStrategySer.h"
 #include "AdvFile.h"
 #include "RecordingOpener.h"
+#include "RecordingOpener.h"
 #include "CDlgExportVideoFile.h"
 #include "ExportTickBudget.h"
 #include "FileAccess.h"
@@ -118,14 +119,13 @@ Timing Timed(int who, Run&& run) {
 class DialogSide {
  public:
   DialogSide(const QString& recording, const QString& format) : dialog_(nullptr, prompt_) {
-    if (!access_.OpenForReading(QFile::encodeName(recording).toStdString()) ||
-        file_.ReadHeader(access_).code() != AdvResult::kSuccess) {
-      qFatal("export_dialog_bench: cannot read %s", qPrintable(recording));
-    }
-    dialog_.Prepare(&file_);
+    std::string error;
+    recording_ = libtavrinfile::RecordingOpener::Open(QFile::encodeName(recording).toStdString(), error);
+    if (!recording_) qFatal("export_dialog_bench: cannot read %s: %s", qPrintable(recording), error.c_str());
+    dialog_.Prepare(recording_.get());
     dialog_.formatList()->setCurrentText(format.toUpper());
   }
-  uint32_t frameCount() const { return file_.frameCount(); }
+  uint32_t frameCount() const { return recording_->FrameCount(); }
 
   // From the click on Start to the export's end.
   // `probe`: also measure the event loop's longest wait (its timer keeps the
@@ -168,8 +168,7 @@ class DialogSide {
 
  private:
   RefusingPrompt prompt_;
-  FileAccess access_;
-  AdvFile file_;
+  std::unique_ptr<libtavrinfile::IRecording> recording_;
   CDlgExportVideoFile dialog_;
   QEventLoop loop_;
   Clock::duration longestWait_{0};

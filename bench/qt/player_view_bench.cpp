@@ -78,11 +78,13 @@ int main(int argc, char** argv) {
   docTemplate.NewDocument();
   if (!docTemplate.OpenDocumentFile(QString::fromLocal8Bit(argv[1])) || document.currentFrame() == nullptr) return 1;
   const uint32_t exposure = document.currentFrame()->exposure;
-  const int32_t filePeriod = std::max(1, PlaybackSchedule::PeriodFromExposure(exposure) > 0
-                                             ? PlaybackSchedule::PeriodFromExposure(exposure)
-                                             : PlaybackSchedule::kFallbackPeriodMs);
-  std::printf("%s: %u x %u, %d frames, frame period in the file %d ms\n", argv[1], document.advFile().width(),
-              document.advFile().height(), document.frameCount(), filePeriod);
+  // As the view chooses it: the frame times' pace (SER, FITS), else the
+  // exposure (ADV), else the fallback.
+  int32_t filePeriod = document.timedFramePeriodMs();
+  if (filePeriod == 0) filePeriod = PlaybackSchedule::PeriodFromExposure(exposure);
+  if (filePeriod == 0) filePeriod = PlaybackSchedule::kFallbackPeriodMs;
+  std::printf("%s: %u x %u, %d frames, frame period in the file %d ms\n", argv[1], document.frameWidth(),
+              document.frameHeight(), document.frameCount(), filePeriod);
 
   for (int fps : {25, 100}) {
     const double wantedPeriod = 1000.0 / fps;
@@ -108,8 +110,8 @@ int main(int argc, char** argv) {
   }
 
   // One frame: the view's render and paint, against the export's bare rendering.
-  const int32_t w = static_cast<int32_t>(document.advFile().width());
-  const int32_t h = static_cast<int32_t>(document.advFile().height());
+  const int32_t w = static_cast<int32_t>(document.frameWidth());
+  const int32_t h = static_cast<int32_t>(document.frameHeight());
   std::vector<double> viewMs, headlessMs;
   libtavrinfile::HeadlessFramePreprocessor headless(1000, 4000, false);
   std::vector<uint32_t> out(size_t(w) * size_t(h));

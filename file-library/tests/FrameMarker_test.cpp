@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FrameMarkerService.h"
+#include "IMarkedVideo.h"
 #include "NotificationTopics.h"
 #include "ServiceTestSupport.h"
 
@@ -29,8 +30,16 @@ class FrameMarkerTest : public ::testing::Test {
     for (int32_t n = 0; n < frames; ++n) description.frames.push_back(tavrintest::RawFrame({1, 2, 3, 4}, 40'000'000LL * n));
     ASSERT_TRUE(folder.Open(description, access, file));
     ASSERT_EQ(file.frameCount(), static_cast<uint32_t>(frames));
-    service.SetFile(&file);
+    video.file = &file;
+    service.SetFile(&video);
   }
+
+  // The opened file as the video the markers belong to.
+  struct FileVideo : IMarkedVideo {
+    const AdvFile* file = nullptr;
+    int32_t MarkedFrameCount() const override { return static_cast<int32_t>(file->frameCount()); }
+    std::optional<int32_t> ShownFrameIndex() const override { return std::nullopt; }
+  };
 
   libtavrinbase::NotificationService bus;
   tavrintest::RecordingReceiver receiver{bus, {kTopicFrameMarkerDataChanged}};
@@ -39,6 +48,7 @@ class FrameMarkerTest : public ::testing::Test {
   tavrintest::TempAdvFolder folder;
   FileAccess access;
   AdvFile file;
+  FileVideo video;
 };
 
 TEST_F(FrameMarkerTest, StartsAsAMediumYellowCircleOnEveryFrame) {

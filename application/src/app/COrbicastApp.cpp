@@ -44,9 +44,9 @@ COrbicastApp::~COrbicastApp() {
   template_.reset();
   frame_.reset();
   // The process-wide marker service outlives this object: it must not go on
-  // pointing at the document's file or at this drawing provider.
+  // pointing at the document or at this drawing provider.
   libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
-  if (document_ && markers.File() == &document_->advFile()) markers.SetFile(nullptr);
+  if (document_ && markers.File() == document_.get()) markers.SetFile(nullptr);
   if (markers.DrawingProvider() == this) markers.SetDrawingProvider(nullptr);
 }
 
@@ -172,7 +172,7 @@ void COrbicastApp::RegisterExportDialog() {
         const int32_t white = rendering.WhiteLevel();
         dialog.SetPixelMapping(static_cast<uint16_t>(black), static_cast<uint16_t>(std::max(0, white - black)));
         const bool open = document_->hasUsableFile();
-        dialog.Prepare(open ? &document_->advFile() : nullptr);
+        dialog.Prepare(open ? &document_->recording() : nullptr);
       });
 }
 
@@ -187,7 +187,7 @@ void COrbicastApp::BindMarkerService() {
   // Every time, as the document may hold another file by now.
   libtavrinfile::FrameMarkerService& markers = libtavrinfile::FrameMarkerService::Instance();
   markers.SetDrawingProvider(this);
-  markers.SetFile(document_ ? &document_->advFile() : nullptr);
+  markers.SetFile(document_.get());
 }
 
 void COrbicastApp::OnFileOpen() {

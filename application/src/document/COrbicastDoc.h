@@ -2,37 +2,41 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QString>
 
 #include "Document.h"
+#include "IMarkedVideo.h"
 
 class AdvFile;
 class AdvFrame;
 class AdvResult;
 class FileAccess;
 namespace libtavrinfile {
-class AdvRecording;
 class IRecording;
 }  // namespace libtavrinfile
 
-// The open ADV recording. One file handle and one reader serve every file
-// the program opens; reading a frame makes it the reader's current frame and
-// announces "FrameChangeed" on the notification bus.
+// The open recording: ADV, SER or FITS, told apart by what the file holds.
+// Reading a frame makes it the document's current frame and announces
+// "FrameChangeed" on the notification bus.
 //
 // After a failed open or a New the document holds no usable file: frame
 // requests fail quietly until the next successful open. A frame that cannot
 // be read still becomes the current index, so that stepping goes on past a
 // damaged frame; the reader's frame is incomplete then, currentFrame()
 // withholds it and currentFrameError() says why it is missing.
-class COrbicastDoc : public Document {
+class COrbicastDoc : public Document, public libtavrinfile::IMarkedVideo {
  public:
   explicit COrbicastDoc(IUserPrompt& prompt);
   ~COrbicastDoc() override;
 
-  // Opens `path`, offering to rebuild a missing index table; true when the
-  // file is open and its first frame has been read. Every failure has been
-  // reported to the user when this returns.
+  // Opens `path`, offering to rebuild a missing index table of an ADV file;
+  // true when the file is open and its first frame has been read. Every
+  // failure has been reported to the user when this returns. What the
+  // reader noted about the file (a frame count it corrected, colour shown as
+  // luminance) is logged; the recording's Notes() keep it.
   bool OnOpenDocument(const QString& path) override;
   // Writes the whole recording to `path` as a new ADV file (a repaired
   // index table included, the frames compressed as in the recording) and
@@ -80,17 +84,43 @@ class COrbicastDoc : public Document {
   // progress window (and chances to cancel it).
   void SetRecoveryReportInterval(int64_t bytes) { recoveryReportBytes_ = bytes; }
 
-  AdvFile& advFile() const;
-  FileAccess& fileAccess() const;
+  // The ADV file behind the usable recording; null for the other formats
+  // and without a usable file.
+  const AdvFile* advFile() const;
   // The open recording, for whatever reads it on its own (exports, read
-  // ahead, measurements).
+  // ahead, measurements); only while hasUsableFile().
   libtavrinfile::IRecording& recording() const;
+  // Size of the recording's frames; 0 without a usable file.
+  uint32_t frameWidth() const;
+  uint32_t frameHeight() const;
+  // False without a usable file and for a SER or FITS recording that stores
+  // no frame times: its frames' times are then unknown, not 2010-01-01.
+  bool hasFrameTimes() const;
+  // The path the recording was opened from; empty without a usable file.
+  std::string recordingPath() const;
+  // True when `path` names (or links to) a file the usable recording reads
+  // from: every file of a FITS series counts, as writing onto any of them
+  // would destroy a frame.
+  bool IsRecordingFile(const std::string& path) const;
+  // The period the frame times of a SER or FITS recording give, in whole
+  // milliseconds; 0 for ADV (whose frames carry their exposure) and for a
+  // recording without frame times.
+  int32_t timedFramePeriodMs() const { return timedFramePeriodMs_; }
+
+  // The markers' view of the document.
+  int32_t MarkedFrameCount() const override { return frameCount(); }
+  std::optional<int32_t> ShownFrameIndex() const override;
 
  private:
-  bool ReadHeaderOrRecover();
-  bool OfferIndexRecovery(const AdvResult& headerResult);
+  bool OpenAdv(const QString& path);
+  bool OpenOtherFormat(const std::string& path);
+  bool ReadHeaderOrRecover(FileAccess& access, AdvFile& file);
+  bool OfferIndexRecovery(const AdvResult& headerResult, FileAccess& access, AdvFile& file);
+  void TakeRecording(std::unique_ptr<libtavrinfile::IRecording> recording);
 
-  std::unique_ptr<libtavrinfile::AdvRecording> recording_;
+  std::unique_ptr<libtavrinfile::IRecording> recording_;
+  std::unique_ptr<AdvFrame> frame_;
+  int32_t timedFramePeriodMs_ = 0;
   int32_t currentFrameIndex_ = 0;
   bool fileUsable_ = false;
   bool currentFrameComplete_ = false;

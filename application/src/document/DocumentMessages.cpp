@@ -3,6 +3,7 @@
 #include <string>
 
 #include "AdvResult.h"
+#include "RecordingOpener.h"
 
 namespace {
 
@@ -83,6 +84,22 @@ TaskDialogRequest DocumentMessages::RecoverySucceeded(int64_t frameCount) {
 MessageBoxRequest DocumentMessages::ReadingFrameFailed(const AdvResult& result) {
   return {QStringLiteral("Reading a frame from the file failed.\nReason: ") + QString::fromLatin1(result.Message()),
           QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk, DialogOwner::kNone};
+}
+
+MessageBoxRequest DocumentMessages::ReadingFrameFailed(const QString& reason) {
+  return {QStringLiteral("Reading a frame from the file failed.\nReason: ") + reason, QStringLiteral("Error"),
+          DialogIcon::kError, DialogButtons::kOk, DialogOwner::kNone};
+}
+
+MessageBoxRequest DocumentMessages::NotOpened(const std::string& path, const std::string& error) {
+  // A file of no known format gets the opener's sentence alone; a reader's
+  // reason gets the file it is about, unless it names it already.
+  const bool namesFile = error.find(path) != std::string::npos;
+  const std::string reason = namesFile ? error : path + ": " + error;
+  const QString text = error == libtavrinfile::RecordingOpener::NotARecordingText(path)
+                           ? QString::fromStdString(error)
+                           : QStringLiteral("Opening the file failed.\nReason: ") + QString::fromStdString(reason);
+  return {text, QStringLiteral("Error"), DialogIcon::kError, DialogButtons::kOk, DialogOwner::kNone};
 }
 
 MessageBoxRequest DocumentMessages::NothingToSave() {

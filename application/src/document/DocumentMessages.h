@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "MessageBoxRequest.h"
 #include "ProgressRequest.h"
@@ -27,6 +28,11 @@ class DocumentMessages {
   static TaskDialogRequest RecoverySucceeded(int64_t frameCount);
   // A frame could not be read.
   static MessageBoxRequest ReadingFrameFailed(const AdvResult& result);
+  // A SER or FITS frame could not be read; `reason` says why.
+  static MessageBoxRequest ReadingFrameFailed(const QString& reason);
+  // A file that is no ADV recording did not open: `error` is the opener's
+  // text, naming the file or not.
+  static MessageBoxRequest NotOpened(const std::string& path, const std::string& error);
   // Save As without an open recording.
   static MessageBoxRequest NothingToSave();
   // Save As onto the open recording itself.

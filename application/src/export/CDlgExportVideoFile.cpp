@@ -23,7 +23,7 @@
 
 #include "AdvExportStrategy.h"
 #include "AdvExportStrategyMp4.h"
-#include "AdvFile.h"
+#include "IRecording.h"
 #include "DurableFile.h"
 #include "ExportRun.h"
 #include "FileAccess.h"
@@ -228,10 +228,10 @@ QString CDlgExportVideoFile::DefaultExtension(const QString& format) {
 
 int32_t CDlgExportVideoFile::ReaderFrameCount() const {
   if (reader_ == nullptr) return 0;
-  return static_cast<int32_t>(std::min<uint32_t>(reader_->frameCount(), INT32_MAX));
+  return static_cast<int32_t>(std::min<uint32_t>(reader_->FrameCount(), INT32_MAX));
 }
 
-void CDlgExportVideoFile::Prepare(AdvFile* reader) {
+void CDlgExportVideoFile::Prepare(const libtavrinfile::IRecording* reader) {
   if (exporting_) return;
   reader_ = reader;
 
@@ -242,9 +242,7 @@ void CDlgExportVideoFile::Prepare(AdvFile* reader) {
   lastFrame_->setText(QString::number(count));
 
   sourcePath_.clear();
-  if (reader_ != nullptr && reader_->source() != nullptr) {
-    sourcePath_ = QFile::decodeName(QByteArray::fromStdString(reader_->source()->readPath()));
-  }
+  if (reader_ != nullptr) sourcePath_ = QFile::decodeName(QByteArray::fromStdString(reader_->Path()));
   source_->setText(sourcePath_);
   target_->setText(DefaultTarget());
   UpdateControls();

@@ -11,7 +11,9 @@
 
 #include "ExportTickBudget.h"
 
-class AdvFile;
+namespace libtavrinfile {
+class IRecording;
+}
 class IUserPrompt;
 class QCheckBox;
 class QComboBox;
@@ -59,7 +61,7 @@ class CDlgExportVideoFile : public QDialog {
   // path, frame count and a default target. The export itself opens the file
   // again, so the reader is only asked.
   // Ignored while an export runs, which keeps showing its own source.
-  void Prepare(AdvFile* reader);
+  void Prepare(const libtavrinfile::IRecording* reader);
   // The player's black level and its white level minus black level: the
   // 16-bit mapping of SER and FITS exports when the mapping box is ticked.
   void SetPixelMapping(uint16_t mapOffset, uint16_t mapGain);
@@ -132,7 +134,7 @@ class CDlgExportVideoFile : public QDialog {
   bool MapsLevels() const;
 
   IUserPrompt& prompt_;           // not owned
-  AdvFile* reader_ = nullptr;     // not owned; tells the frame count and the path
+  const libtavrinfile::IRecording* reader_ = nullptr;  // not owned; tells the frame count and the path
   QString sourcePath_;
   std::unique_ptr<libtavrinfile::ExportRun> run_;
   bool exporting_ = false;

@@ -24,7 +24,6 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "AdvFile.h"
 #include "CLightCurvePlot.h"
 #include "COrbicastDoc.h"
 #include "COrbicastView.h"
@@ -204,7 +203,7 @@ PhotometrySettings CDlgLightCurve::settings() const {
 
 void CDlgLightCurve::ShowDocumentFile() {
   const bool usable = document_.hasUsableFile();
-  const std::string path = usable ? document_.fileAccess().readPath() : std::string();
+  const std::string path = usable ? document_.recordingPath() : std::string();
   const bool changed = path != filePath_;
   if (changed) {
     // Stars and curve belong to the file they were measured on.
@@ -244,7 +243,7 @@ void CDlgLightCurve::OnUpdate() {
 
 void CDlgLightCurve::OnNotification(std::string topic, const void*) {
   if (topic != libtavrinbase::kTopicFrameChanged) return;
-  if (document_.hasUsableFile() && document_.fileAccess().readPath() != filePath_) ShowDocumentFile();
+  if (document_.hasUsableFile() && document_.recordingPath() != filePath_) ShowDocumentFile();
   plot_->SetCursorFrame(document_.currentFrameIndex());
 }
 
@@ -461,7 +460,7 @@ QString CDlgLightCurve::WriteCsv(const QString& path) const {
   if (!measured_) return QStringLiteral("Nothing has been measured yet.");
   const std::string target = QFile::encodeName(path).toStdString();
   if (FileAccess::SameFile(target, measured_->source) ||
-      (document_.hasUsableFile() && FileAccess::SameFile(target, document_.fileAccess().readPath()))) {
+      document_.IsRecordingFile(target)) {
     return QStringLiteral("The light curve would overwrite the recording %1.").arg(path);
   }
   // Written beside the target and put in its place only when whole, so that
@@ -491,7 +490,7 @@ QString CDlgLightCurve::WritePng(const QString& path) const {
   if (!measured_) return QStringLiteral("Nothing has been measured yet.");
   const std::string target = QFile::encodeName(path).toStdString();
   if (FileAccess::SameFile(target, measured_->source) ||
-      (document_.hasUsableFile() && FileAccess::SameFile(target, document_.fileAccess().readPath()))) {
+      document_.IsRecordingFile(target)) {
     return QStringLiteral("The picture would overwrite the recording %1.").arg(path);
   }
   // Asked first, so that a folder that cannot be written is reported before

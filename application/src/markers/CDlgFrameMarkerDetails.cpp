@@ -13,11 +13,11 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 
-#include "AdvFile.h"
 #include "AdvFrame.h"
 #include "DialogUnits.h"
 #include "FrameMarker.h"
 #include "FrameMarkerService.h"
+#include "IMarkedVideo.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 
@@ -215,15 +215,16 @@ int32_t CDlgFrameMarkerDetails::LeadingNumber(const QString& text) {
 }
 
 std::optional<int32_t> CDlgFrameMarkerDetails::FrameCount() const {
-  const AdvFile* file = service_.File();
-  if (file == nullptr) return std::nullopt;
-  return static_cast<int32_t>(std::min<uint32_t>(file->frameCount(), std::numeric_limits<int32_t>::max()));
+  const libtavrinfile::IMarkedVideo* video = service_.File();
+  if (video == nullptr) return std::nullopt;
+  return video->MarkedFrameCount();
 }
 
 std::optional<int32_t> CDlgFrameMarkerDetails::CurrentFrameNumber() const {
-  const AdvFile* file = service_.File();
-  if (file == nullptr || file->currentFrame() == nullptr) return std::nullopt;
-  return file->currentFrame()->frameIndex + 1;
+  const libtavrinfile::IMarkedVideo* video = service_.File();
+  const std::optional<int32_t> shown = video != nullptr ? video->ShownFrameIndex() : std::nullopt;
+  if (!shown) return std::nullopt;
+  return *shown + 1;
 }
 
 void CDlgFrameMarkerDetails::OnNotification(std::string topic, const void*) {

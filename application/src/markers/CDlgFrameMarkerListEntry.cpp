@@ -8,10 +8,10 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-#include "AdvFile.h"
 #include "DialogUnits.h"
 #include "FrameMarker.h"
 #include "FrameMarkerService.h"
+#include "IMarkedVideo.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 
@@ -103,8 +103,8 @@ void CDlgFrameMarkerListEntry::FillTexts() {
   const int32_t first = marker_->FirstFrame() > 0 ? marker_->FirstFrame() : 1;
   int32_t last = marker_->LastFrame();
   if (last <= 0) {
-    const AdvFile* file = service_.File();
-    last = file != nullptr ? static_cast<int32_t>(std::min<uint32_t>(file->frameCount(), std::numeric_limits<int32_t>::max())) : 0;
+    const libtavrinfile::IMarkedVideo* video = service_.File();
+    last = video != nullptr ? video->MarkedFrameCount() : 0;
   }
   framesLabel_->setText(QStringLiteral("Frames %1 - %2").arg(first).arg(last));
 }

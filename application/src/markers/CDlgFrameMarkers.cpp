@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "AdvFile.h"
 #include "AdvFrame.h"
 #include "CDlgFrameMarkerDetails.h"
 #include "CDlgFrameMarkerList.h"
 #include "DialogUnits.h"
 #include "FrameMarker.h"
 #include "FrameMarkerService.h"
+#include "IMarkedVideo.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 #include "ShiftClickNote.h"
@@ -128,9 +128,9 @@ void CDlgFrameMarkers::AddMarker() {
   markers_.push_back(std::make_unique<FrameMarker>(service_));
   FrameMarker* marker = markers_.back().get();
   marker->SetName(name.toUtf8().toStdString());
-  const AdvFile* file = service_.File();
-  const AdvFrame* frame = file != nullptr ? file->currentFrame() : nullptr;
-  marker->StartAtFrame(frame != nullptr ? frame->frameIndex + 1 : 1);
+  const libtavrinfile::IMarkedVideo* video = service_.File();
+  const std::optional<int32_t> shown = video != nullptr ? video->ShownFrameIndex() : std::nullopt;
+  marker->StartAtFrame(shown ? *shown + 1 : 1);
   service_.AddMarker(marker);
   service_.SelectMarker(marker);
 }

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QWheelEvent>
 
-#include "AdvFile.h"
 #include "AdvFrame.h"
 #include "CD2DControl.h"
 #include "CDlgD2d.h"
@@ -29,6 +28,7 @@
 #include "FrameMarkerService.h"
 #include "FrameNumberText.h"
 #include "Histogram.h"
+#include "IRecording.h"
 #include "IStarPicker.h"
 #include "Log.h"
 #include "ExportMarkers.h"
@@ -248,7 +248,7 @@ void COrbicastView::OnInitialUpdate() {
   // could not be read.
   if (document_.hasUsableFile()) {
     if (document_.currentFrame() != nullptr) {
-      if (document_.fileAccess().readPath() != lastFilePath_) {
+      if (document_.recordingPath() != lastFilePath_) {
         OnFrameChanged();
       } else if (overflowWasOn) {
         RenderCurrentFrame();
@@ -525,9 +525,12 @@ void COrbicastView::OnSeek(int32_t frameIndex) { GoToFrame(frameIndex); }
 
 void COrbicastView::StartPlayback() {
   if (!document_.hasUsableFile()) return;
-  // The period comes from a frame that was read; without one, the fallback.
+  // A SER or FITS recording plays at the pace its frame times give. An ADV
+  // one at its frames' exposure, taken from a frame that was read; without
+  // either, the fallback.
   const AdvFrame* frame = document_.currentFrame();
-  const int32_t period = frame != nullptr ? PlaybackSchedule::PeriodFromExposure(frame->exposure) : 0;
+  int32_t period = document_.timedFramePeriodMs();
+  if (period == 0 && frame != nullptr) period = PlaybackSchedule::PeriodFromExposure(frame->exposure);
   schedule_.Start(clock_->NowMilliseconds(), document_.currentFrameIndex(), period);
   // Ticks at 50 ms would show only four of every five frames at 25 frames
   // per second; ticking at half the frame period shows them all.
@@ -653,8 +656,8 @@ void COrbicastView::NudgeSelectedMarker(int key) {
                                            : key == Qt::Key_Right ? OverlayGeometry::Nudge::kRight
                                                                   : OverlayGeometry::Nudge::kDown;
   const QPoint moved = OverlayGeometry::Nudged(QPoint(at.x, at.y), direction,
-                                               static_cast<int32_t>(document_.advFile().width()),
-                                               static_cast<int32_t>(document_.advFile().height()));
+                                               static_cast<int32_t>(document_.frameWidth()),
+                                               static_cast<int32_t>(document_.frameHeight()));
   marker->SetPosition(frameNumber, document_.frameCount(), moved.x(), moved.y());
 }
 
@@ -713,8 +716,8 @@ void COrbicastView::OnDisplayClick(uint32_t flags, const QPoint& point, const QR
 
 void COrbicastView::TellTrackerTheFrame() {
   const AdvFrame* frame = document_.currentFrame();
-  const int32_t w = static_cast<int32_t>(document_.advFile().width());
-  const int32_t h = static_cast<int32_t>(document_.advFile().height());
+  const int32_t w = static_cast<int32_t>(document_.frameWidth());
+  const int32_t h = static_cast<int32_t>(document_.frameHeight());
   if (frame != nullptr && w > 0 && h > 0 && frame->pixels.size() >= size_t(w) * size_t(h)) {
     tracker_.SetFrame(frame->pixels.data(), w, h);
   } else {
@@ -725,8 +728,8 @@ void COrbicastView::TellTrackerTheFrame() {
 void COrbicastView::OnFrameChanged() {
   const AdvFrame* frame = document_.currentFrame();
   if (frame == nullptr || display_ == nullptr) return;
-  const int32_t w = static_cast<int32_t>(document_.advFile().width());
-  const int32_t h = static_cast<int32_t>(document_.advFile().height());
+  const int32_t w = static_cast<int32_t>(document_.frameWidth());
+  const int32_t h = static_cast<int32_t>(document_.frameHeight());
   startText_->hide();
   if (!display_->SetImageSize(w, h)) {
     TellTrackerTheFrame();
@@ -747,9 +750,15 @@ void COrbicastView::OnFrameChanged() {
   UpdateFrameInfo();
   RefreshPixelUnderPointer();
 
-  const std::string path = document_.fileAccess().readPath();
+  const std::string path = document_.recordingPath();
   if (path == lastFilePath_) return;
   lastFilePath_ = path;
+  // What the reader had to make of the file (a frame count it corrected,
+  // colour shown as luminance) is said once, as the file comes up; the
+  // Metadata window keeps it.
+  QStringList notes;
+  for (const std::string& note : document_.recording().Notes()) notes << QString::fromStdString(note);
+  if (!notes.isEmpty()) emit statusMessage(notes.join(QStringLiteral("; ")));
   histogram_->control().histogram().ApplyPercentile(kNewFilePercentile);
   histogram_->control().MarkDirty();
   histogram_->update();
@@ -760,8 +769,8 @@ void COrbicastView::RenderCurrentFrame() {
   if (settingUpFrame_ || display_ == nullptr) return;
   const AdvFrame* frame = document_.currentFrame();
   if (frame == nullptr) return;
-  const int32_t w = static_cast<int32_t>(document_.advFile().width());
-  const int32_t h = static_cast<int32_t>(document_.advFile().height());
+  const int32_t w = static_cast<int32_t>(document_.frameWidth());
+  const int32_t h = static_cast<int32_t>(document_.frameHeight());
   CD2DControl& control = display_->control();
   // Only a frame that fills the display's image exactly is drawn into it.
   if (control.imageWidth() != w || control.imageHeight() != h ||
@@ -805,7 +814,7 @@ void COrbicastView::DrawFrameMarkers(uint32_t* output, int32_t width, int32_t he
   if (!document_.hasUsableFile()) return;
   // The frame the reader read last, the one shown: exports read with a
   // reader of their own and draw their own copies of the markers.
-  const AdvFrame* frame = document_.advFile().currentFrame();
+  const AdvFrame* frame = document_.currentFrame();
   const int32_t frameIndex = frame != nullptr ? frame->frameIndex : document_.currentFrameIndex();
   ViewBlender blender(*this);
   MarkerCompositor::Draw(markers_, tracker_, frameIndex + 1, output, width, height, bottomUp, &blender);
@@ -879,9 +888,22 @@ void COrbicastView::UpdateFrameInfo() {
     frameInfo_->clear();
     return;
   }
-  frameInfo_->setText(QStringLiteral("%1   exposure %2 ms   %3 x %4")
-                          .arg(UtcText(frame->startTimestamp))
-                          .arg(frame->exposure / 1'000'000.0, 0, 'f', 1)
-                          .arg(document_.advFile().width())
-                          .arg(document_.advFile().height()));
+  if (document_.advFile() != nullptr) {
+    frameInfo_->setText(QStringLiteral("%1   exposure %2 ms   %3 x %4")
+                            .arg(UtcText(frame->startTimestamp))
+                            .arg(frame->exposure / 1'000'000.0, 0, 'f', 1)
+                            .arg(document_.frameWidth())
+                            .arg(document_.frameHeight()));
+    return;
+  }
+  // SER and FITS frames may have no time (no trailer, no DATE-OBS, a camera
+  // that left it empty) and SER stores no exposure: what is not known is
+  // said so, not shown as the time origin or as zero.
+  const QString time = document_.hasFrameTimes() && frame->startTimestamp != 0 ? UtcText(frame->startTimestamp)
+                                                                               : QStringLiteral("time unknown");
+  const QString exposure = frame->exposure != 0
+                               ? QStringLiteral("   exposure %1 ms").arg(frame->exposure / 1'000'000.0, 0, 'f', 1)
+                               : QString();
+  frameInfo_->setText(
+      QStringLiteral("%1%2   %3 x %4").arg(time, exposure).arg(document_.frameWidth()).arg(document_.frameHeight()));
 }

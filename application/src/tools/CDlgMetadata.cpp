@@ -13,9 +13,10 @@
 #include "AdvFrame.h"
 #include "COrbicastDoc.h"
 #include "DialogUnits.h"
-#include "FileAccess.h"
+#include "IRecording.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
+#include "UtcTime.h"
 #include "WindowTimerSet.h"
 
 namespace {
@@ -41,6 +42,21 @@ std::vector<std::pair<std::string, std::string>> RowsOf(const AdvTagList& list) 
   // twice shows both of its values.
   for (const AdvTag& tag : list) rows.emplace_back(tag.key, tag.value);
   return rows;
+}
+
+// A SER or FITS frame's own values, in the rows kStartTimeRow and
+// kExposureRow: times to the 100 ns SER stores; what the file does not say
+// is unknown, never the time origin or zero.
+QStringList TimedFrameValues(const AdvFrame& frame, bool recordingHasTimes) {
+  using libtavrinbase::UtcTime;
+  const QString start =
+      recordingHasTimes && frame.startTimestamp != 0
+          ? QString::fromStdString(UtcTime(frame.startTimestamp).Iso(7, UtcTime::Fraction::kTruncated, ' ') + " UTC")
+          : CDlgMetadata::kUnknownValue;
+  const QString exposure = frame.exposure != 0
+                               ? QStringLiteral("%1 ms").arg(frame.exposure / 1'000'000.0, 0, 'f', 3)
+                               : CDlgMetadata::kUnknownValue;
+  return {start, exposure};
 }
 
 }  // namespace
@@ -89,27 +105,34 @@ CDlgMetadata::~CDlgMetadata() { libtavrinbase::NotificationService::Instance().U
 
 bool CDlgMetadata::refreshTimerRunning() const { return timers_->IsRunning(kRefreshTimerId); }
 
-const AdvFile* CDlgMetadata::DocumentFile() const {
-  // The reader keeps the tables of a file that failed to open, or of one the
-  // document has let go; they describe nothing the user has open.
-  return document_.hasUsableFile() ? &document_.advFile() : nullptr;
+const libtavrinfile::IRecording* CDlgMetadata::DocumentFile() const {
+  // A file that failed to open, or one the document has let go, describes
+  // nothing the user has open.
+  return document_.hasUsableFile() ? &document_.recording() : nullptr;
+}
+
+const libtavrinfile::IRecording* CDlgMetadata::shownRecording() const { return showing_ ? DocumentFile() : nullptr; }
+
+const AdvFile* CDlgMetadata::shownFile() const {
+  const libtavrinfile::IRecording* recording = shownRecording();
+  return recording != nullptr ? recording->AdvSource() : nullptr;
 }
 
 void CDlgMetadata::OnNotification(std::string topic, const void*) {
   if (topic != libtavrinbase::kTopicFrameChanged) return;
-  const AdvFile* file = DocumentFile();
-  if (file != nullptr && file == shownFile_) {
+  const libtavrinfile::IRecording* file = DocumentFile();
+  if (file != nullptr && showing_) {
     // Frames change faster than the grid should follow while playing; the
     // refresh waits until they have stopped for a moment.
     refreshCountdown_ = kRefreshDelayTicks;
     return;
   }
-  shownFile_ = file;
+  showing_ = file != nullptr;
   Build();
 }
 
 void CDlgMetadata::ShowDocumentFile() {
-  shownFile_ = DocumentFile();
+  showing_ = DocumentFile() != nullptr;
   Build();
 }
 
@@ -121,16 +144,16 @@ void CDlgMetadata::OnTimer(int) {
 
 void CDlgMetadata::Build() {
   // The document may have let go of the file since it was handed over.
-  if (shownFile_ != nullptr && shownFile_ != DocumentFile()) shownFile_ = nullptr;
-  if (shownFile_ == nullptr) {
+  const libtavrinfile::IRecording* recording = DocumentFile();
+  if (recording == nullptr) showing_ = false;
+  if (!showing_) {
     Clear();
     return;
   }
-  const FileAccess* source = shownFile_->source();
-  const std::string path = source != nullptr ? source->readPath() : std::string();
+  const std::string path = recording->Path();
   // The same path normally means the same tables and the rows stay as the
   // user left them; a file rewritten under the same name gets new rows.
-  Tables tables = TablesOf(*shownFile_);
+  Tables tables = TablesOf(*recording);
   if (frameGroup_ == nullptr || path != shownPath_ || tables != shownTables_) {
     shownPath_ = path;
     Rebuild(tables);
@@ -139,11 +162,18 @@ void CDlgMetadata::Build() {
   RefreshFrameValues();
 }
 
-CDlgMetadata::Tables CDlgMetadata::TablesOf(const AdvFile& file) {
+CDlgMetadata::Tables CDlgMetadata::TablesOf(const libtavrinfile::IRecording& recording) {
   Tables tables;
-  tables.imageTags = RowsOf(file.imageTags());
-  tables.systemMetadata = RowsOf(file.systemMetadata());
-  for (const AdvStatusTag& tag : file.statusTags()) tables.statusTagNames.push_back(tag.name);
+  if (const AdvFile* file = recording.AdvSource()) {
+    tables.imageTags = RowsOf(file->imageTags());
+    tables.systemMetadata = RowsOf(file->systemMetadata());
+    for (const AdvStatusTag& tag : file->statusTags()) tables.statusTagNames.push_back(tag.name);
+    return tables;
+  }
+  tables.formatName = recording.FormatName();
+  tables.formatHeader = recording.Header();
+  tables.notes = recording.Notes();
+  tables.statusTagNames = {kStartTimeRow.toStdString(), kExposureRow.toStdString()};
   return tables;
 }
 
@@ -158,8 +188,22 @@ void CDlgMetadata::Clear() {
 void CDlgMetadata::Rebuild(const Tables& tables) {
   grid_->setUpdatesEnabled(false);
   grid_->clear();
-  AddGroup(kImageSectionGroup, tables.imageTags);
-  AddGroup(kSystemMetadataGroup, tables.systemMetadata);
+  if (tables.formatName.empty()) {
+    AddGroup(kImageSectionGroup, tables.imageTags);
+    AddGroup(kSystemMetadataGroup, tables.systemMetadata);
+  } else {
+    AddGroup(QString::fromStdString(tables.formatName) + kHeaderGroupSuffix, tables.formatHeader);
+    if (!tables.notes.empty()) {
+      // A note is a sentence, not a name and value: it takes the whole row.
+      QTreeWidgetItem* group = AddGroup(kReaderNotesGroup, {});
+      for (const std::string& note : tables.notes) {
+        auto* row = new QTreeWidgetItem(group, QStringList{FileText(note)});
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        row->setToolTip(0, FileText(note));
+        row->setFirstColumnSpanned(true);
+      }
+    }
+  }
   std::vector<std::pair<std::string, std::string>> frameRows;
   for (const std::string& name : tables.statusTagNames) frameRows.emplace_back(name, std::string());
   frameGroup_ = AddGroup(kFrameMetadataGroup, frameRows);
@@ -192,9 +236,14 @@ void CDlgMetadata::RefreshFrameValues() {
   if (frameGroup_ == nullptr) return;
   // The document withholds a frame that was not read completely; its rows
   // are left empty rather than filled from a partial frame.
-  const AdvFrame* frame = shownFile_ != nullptr ? document_.currentFrame() : nullptr;
+  const libtavrinfile::IRecording* recording = shownRecording();
+  const AdvFrame* frame = recording != nullptr ? document_.currentFrame() : nullptr;
+  const bool adv = recording != nullptr && recording->AdvSource() != nullptr;
+  const QStringList timed =
+      frame != nullptr && !adv ? TimedFrameValues(*frame, recording->HasFrameTimes()) : QStringList();
   for (int i = 0; i < frameGroup_->childCount(); ++i) {
-    const QString value = frame != nullptr ? FileText(frame->StatusValueText(i)) : QString();
+    QString value;
+    if (frame != nullptr) value = adv ? FileText(frame->StatusValueText(i)) : timed.value(i);
     QTreeWidgetItem* row = frameGroup_->child(i);
     row->setText(1, value);
     row->setToolTip(1, value);

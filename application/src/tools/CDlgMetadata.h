@@ -11,12 +11,17 @@
 
 class AdvFile;
 class COrbicastDoc;
+namespace libtavrinfile {
+class IRecording;
+}
 class QTreeWidget;
 class QTreeWidgetItem;
 class WindowTimerSet;
 
 // "Metadata": the open file's image section tags and system metadata, and the
-// current frame's status values, as name/value rows in three groups. It
+// current frame's status values, as name/value rows in three groups; for a
+// SER or FITS recording its own header in file order, what the reader noted
+// about it, and the current frame's start time and exposure. It
 // follows the document: another file rebuilds the rows, and a frame change
 // refreshes the frame values a little later, so that playback does not
 // refresh the grid on every frame.
@@ -32,6 +37,12 @@ class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver 
   static inline const QString kImageSectionGroup = QStringLiteral("Image Section Config");
   static inline const QString kSystemMetadataGroup = QStringLiteral("System Metadata");
   static inline const QString kFrameMetadataGroup = QStringLiteral("Frame Metadata");
+  // A SER or FITS recording's header is "SER Header" or "FITS Header".
+  static inline const QString kHeaderGroupSuffix = QStringLiteral(" Header");
+  static inline const QString kReaderNotesGroup = QStringLiteral("Notes");
+  static inline const QString kStartTimeRow = QStringLiteral("Start time");
+  static inline const QString kExposureRow = QStringLiteral("Exposure");
+  static inline const QString kUnknownValue = QStringLiteral("unknown");
 
   // Subscribes to the document's frame changes on the process-wide bus
   // until destroyed.
@@ -54,7 +65,10 @@ class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver 
   static QString FileText(const std::string& bytes);
 
   QTreeWidget* grid() const { return grid_; }
-  const AdvFile* shownFile() const { return shownFile_; }
+  // The ADV file shown; null for SER and FITS.
+  const AdvFile* shownFile() const;
+  // The document's recording while the rows show it; null otherwise.
+  const libtavrinfile::IRecording* shownRecording() const;
   int32_t refreshCountdown() const { return refreshCountdown_; }
   bool refreshTimerRunning() const;
 
@@ -67,11 +81,15 @@ class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver 
     std::vector<std::pair<std::string, std::string>> imageTags;
     std::vector<std::pair<std::string, std::string>> systemMetadata;
     std::vector<std::string> statusTagNames;
+    // SER and FITS: the format's name, header and the reader's notes.
+    std::string formatName;
+    std::vector<std::pair<std::string, std::string>> formatHeader;
+    std::vector<std::string> notes;
     bool operator==(const Tables&) const = default;
   };
-  static Tables TablesOf(const AdvFile& file);
+  static Tables TablesOf(const libtavrinfile::IRecording& recording);
 
-  const AdvFile* DocumentFile() const;
+  const libtavrinfile::IRecording* DocumentFile() const;
   void Clear();
   void Rebuild(const Tables& tables);
   QTreeWidgetItem* AddGroup(const QString& title, const std::vector<std::pair<std::string, std::string>>& rows);
@@ -79,7 +97,10 @@ class CDlgMetadata : public QDialog, public libtavrinbase::NotificationReceiver 
   void FitNameColumn();
 
   const COrbicastDoc& document_;
-  const AdvFile* shownFile_ = nullptr;  // not owned
+  // Whether the rows follow the document's recording: every file it opens
+  // (another recording object each time) refreshes them after the countdown,
+  // as a frame change does.
+  bool showing_ = false;
   // The read path of the shown file's source when the rows were built.
   std::string shownPath_;
   Tables shownTables_;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <new>
 
-#include "AdvFile.h"
 #include "FrameMarkerService.h"
+#include "IMarkedVideo.h"
 #include "NotificationService.h"
 #include "NotificationTopics.h"
 
@@ -163,10 +163,9 @@ void FrameMarker::DiscardPicture() {
 }
 
 std::optional<int32_t> FrameMarker::FrameCount() const {
-  const AdvFile* file = service_->File();
-  if (file == nullptr) return std::nullopt;
-  const uint32_t count = file->frameCount();
-  return static_cast<int32_t>(std::min<uint32_t>(count, std::numeric_limits<int32_t>::max()));
+  const IMarkedVideo* video = service_->File();
+  if (video == nullptr) return std::nullopt;
+  return video->MarkedFrameCount();
 }
 
 void FrameMarker::Announce() {

@@ -2,8 +2,6 @@
 
 #include <vector>
 
-class AdvFile;
-
 namespace libtavrinbase {
 class NotificationService;
 }
@@ -12,9 +10,10 @@ namespace libtavrinfile {
 
 class FrameMarker;
 class IFrameMarkerDrawingProvider;
+class IMarkedVideo;
 
 // Keeps the list of frame markers and the selected one, and tells the
-// markers which file they belong to and which bus to announce on.
+// markers which video they belong to and which bus to announce on.
 //
 // The service does not own the markers: removing one only takes it out of
 // the list, and the service's destruction destroys none. One instance serves
@@ -43,18 +42,18 @@ class FrameMarkerService {
 
   // Neither is owned; either may be null.
   void SetDrawingProvider(IFrameMarkerDrawingProvider* provider) { drawingProvider_ = provider; }
-  void SetFile(const AdvFile* file) { file_ = file; }
+  void SetFile(const IMarkedVideo* video) { file_ = video; }
 
   const std::vector<FrameMarker*>& Markers() const { return markers_; }
   FrameMarker* Selected() const { return selected_; }
   IFrameMarkerDrawingProvider* DrawingProvider() const { return drawingProvider_; }
-  const AdvFile* File() const { return file_; }
+  const IMarkedVideo* File() const { return file_; }
   libtavrinbase::NotificationService& Bus() const { return *bus_; }
 
  private:
   libtavrinbase::NotificationService* bus_;             // not owned
   IFrameMarkerDrawingProvider* drawingProvider_ = nullptr;  // not owned
-  const AdvFile* file_ = nullptr;                       // not owned
+  const IMarkedVideo* file_ = nullptr;                  // not owned
   std::vector<FrameMarker*> markers_;                   // not owned
   FrameMarker* selected_ = nullptr;                     // not owned
 };
