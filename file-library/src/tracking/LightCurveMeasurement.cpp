@@ -117,7 +117,12 @@ void LightCurveMeasurement::Run() {
     }
     LightCurvePoint point;
     point.frameIndex = delivery.frameIndex;
-    point.midTimestamp = delivery.frame->midTimestamp;
+    // SER stores only when a frame began: that time stands in for the
+    // mid-exposure one it cannot give, rather than 2010-01-01. An ADV copy of
+    // such a file carries the same start times and no mid-exposure ones, so
+    // the two give the same curve.
+    const AdvFrame& read = *delivery.frame;
+    point.midTimestamp = read.midTimestamp != 0 ? read.midTimestamp : read.startTimestamp;
     const int32_t status = photometry_->Measure(delivery.frame->pixels.data(), width_, height_, point.measured);
     if (status != Photometry::kOk) {
       failure_.frameIndex = delivery.frameIndex;

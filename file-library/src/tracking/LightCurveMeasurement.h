@@ -19,7 +19,9 @@ class IRecording;
 // One measured frame of a light curve.
 struct LightCurvePoint {
   int32_t frameIndex = 0;    // counted from 0
-  int64_t midTimestamp = 0;  // ns since 2010-01-01 00:00:00 UTC
+  // ns since 2010-01-01 00:00:00 UTC; the start of the exposure where the
+  // frame has no mid-exposure time (SER).
+  int64_t midTimestamp = 0;
   PhotometryFrame measured;
 };
 
