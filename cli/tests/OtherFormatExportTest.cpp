@@ -2,6 +2,7 @@
 // the copies judged by the programs observers open them with: the tool's own
 // readers frame by frame, Siril, fitsverify, astropy and ffprobe.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FileContents.h"
 #include "HandMadeSer.h"
 #include "JsonKeys.h"
 #include "ShellCommand.h"
@@ -274,7 +276,7 @@ TEST_P(OtherFormatExportTest, AdvCopyKeepsEveryFrameAndTheHeaderAndTellsItsSize)
 }
 
 // A SER copy reads back through the tool's SER reader with the source's
-// pixels and times, and Siril reads it as the same pictures: its own SER
+// pixels and times (none where the source has none), and Siril reads it as the same pictures: its own SER
 // written from ours (a crop to the whole frame) gives the same pixels again.
 TEST_P(OtherFormatExportTest, SerCopyReadsBackInTheToolAndInSiril) {
   const std::string copy = folder_.File("copy.ser");
@@ -283,6 +285,14 @@ TEST_P(OtherFormatExportTest, SerCopyReadsBackInTheToolAndInSiril) {
   EXPECT_EQ(run.Json()["frames_written"], kFrames);
   EXPECT_FALSE(run.Json().contains("size_ratio"));
   ExpectSameFrames(copy);
+  // Times nobody knows stay unknown: no trailer of made-up dates.
+  const ToolRunner::Output info = Tool(folder_, {"info", copy});
+  ASSERT_EQ(info.exitStatus, 0) << info.err;
+  EXPECT_EQ(info.Json()["frame_times"], GetParam().timed);
+  // Nor a date in the header (DateTime and DateTime_UTC, its last 16 bytes).
+  const std::vector<uint8_t> bytes = tavrintest::ReadFileBytes(copy);
+  ASSERT_GT(bytes.size(), 178u);
+  EXPECT_EQ(std::count(bytes.begin() + 162, bytes.begin() + 178, 0) == 16, !GetParam().timed);
 
   if (!ShellCommand::Available("siril-cli")) GTEST_SKIP() << "Siril is not installed";
   const std::string folder = folder_.Path().string();
