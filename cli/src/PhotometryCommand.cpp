@@ -229,9 +229,11 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     return fail(cannotWrite());
   }
   int64_t flagged = 0;
+  const bool timed = recording->HasFrameTimes();
   for (const libtavrinfile::LightCurvePoint& point : measurement->points()) {
     if (point.measured.Flags() != 0) ++flagged;
-    if (!writer.WriteRow(int64_t{point.frameIndex} + 1, point.midTimestamp, point.measured)) {
+    const std::optional<int64_t> time = timed ? std::optional<int64_t>(point.midTimestamp) : std::nullopt;
+    if (!writer.WriteRow(int64_t{point.frameIndex} + 1, time, point.measured)) {
       return fail(cannotWrite());
     }
   }

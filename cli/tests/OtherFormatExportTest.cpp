@@ -420,6 +420,32 @@ TEST(OtherFormatPhotometryTest, RecordingAndItsAdvCopyGiveTheSameCurve) {
   }
 }
 
+// A SER without its trailer has no frame times: the light curve leaves both
+// time fields of every row empty instead of dating the frames 2010-01-01,
+// and measures the star all the same.
+TEST(OtherFormatPhotometryTest, RecordingWithoutTimesLeavesTheTimeFieldsEmpty) {
+  TempDir folder;
+  const std::string source = Ser(16, 0, false).Write(folder.File("untimed.ser"));
+  const std::string csv = folder.File("untimed.csv");
+  const ToolRunner::Output run = Tool(folder, {"photometry", source, "--star", "24,20", "-o", csv});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::string> rows = CurveRows(csv);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames + 1));
+  for (size_t k = 1; k < rows.size(); ++k) {
+    SCOPED_TRACE(rows[k]);
+    std::vector<std::string> fields;
+    std::stringstream row(rows[k]);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    // A trailing empty field is not returned by getline.
+    if (!rows[k].empty() && rows[k].back() == ',') fields.emplace_back();
+    ASSERT_GE(fields.size(), 3u);
+    EXPECT_EQ(fields[0], std::to_string(k));
+    EXPECT_EQ(fields[1], "");
+    EXPECT_GT(std::stod(fields[2]), 10000.0);
+    EXPECT_EQ(fields.back(), "");
+  }
+}
+
 // A SER whose FrameCount promises more than the file holds exports the
 // whole frames present, and says so with the reader's own note.
 TEST(OtherFormatExportCutTest, CutShortSerExportsTheWholeFramesPresent) {

@@ -70,9 +70,10 @@ bool LightCurveWriter::WriteHeader(const std::vector<std::string>& comments) {
   return std::ferror(file_) == 0;
 }
 
-bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
+bool LightCurveWriter::WriteRow(int64_t frameNumber, std::optional<int64_t> midTimestamp,
                                 const libtavrinfile::PhotometryFrame& frame) {
-  std::fprintf(file_, "%lld,%s", static_cast<long long>(frameNumber), TimeInfo(midTimestamp).c_str());
+  std::fprintf(file_, "%lld,%s", static_cast<long long>(frameNumber),
+               midTimestamp ? TimeInfo(*midTimestamp).c_str() : "");
   for (int32_t i = 0; i < kSignalColumns; ++i) {
     if (i < starCount_) {
       std::fprintf(file_, ",%.2f", frame.stars[static_cast<size_t>(i)].signal);
@@ -84,7 +85,7 @@ bool LightCurveWriter::WriteRow(int64_t frameNumber, int64_t midTimestamp,
     const libtavrinfile::StarMeasurement& star = frame.stars[static_cast<size_t>(i)];
     std::fprintf(file_, ",%.2f,%.3f,%.3f,%u", star.sky, star.position.x, star.position.y, star.flags);
   }
-  std::fprintf(file_, ",%s\n", IsoUtc(midTimestamp).c_str());
+  std::fprintf(file_, ",%s\n", midTimestamp ? IsoUtc(*midTimestamp).c_str() : "");
   return std::ferror(file_) == 0;
 }
 

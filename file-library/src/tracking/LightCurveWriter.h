@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ class LightCurveWriter {
                                            const std::vector<libtavrinfile::StarPosition>& stars);
 
   bool WriteHeader(const std::vector<std::string>& comments);
-  // `midTimestamp`: ns since 2010-01-01 00:00:00 UTC.
-  bool WriteRow(int64_t frameNumber, int64_t midTimestamp, const libtavrinfile::PhotometryFrame& frame);
+  // `midTimestamp`: ns since 2010-01-01 00:00:00 UTC; none for a recording
+  // that holds no frame times (a SER without its trailer), whose time
+  // fields are then left empty rather than given a made-up date.
+  bool WriteRow(int64_t frameNumber, std::optional<int64_t> midTimestamp,
+                const libtavrinfile::PhotometryFrame& frame);
 
   static std::string StarName(int32_t star);
   // A setting as the comments show it: "%g".
