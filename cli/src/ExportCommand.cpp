@@ -1,7 +1,11 @@
 #include "ExportCommand.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <ostream>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -12,8 +16,9 @@
 #include "FileAccess.h"
 #include "FramePipeline.h"
 #include "JsonWriter.h"
-#include "OpenedRecording.h"
+#include "IRecording.h"
 #include "ProgressBar.h"
+#include "SourceRecording.h"
 
 using libtavrinfile::AdvExportStrategy;
 using nlohmann::ordered_json;
@@ -95,22 +100,17 @@ int32_t ExportCommand::ExportFrames(libtavrinfile::ExportRun& run, std::ostream&
 
 int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   // The tool's own account of a source it cannot use comes first; the run
-  // then opens the recording for itself.
-  {
-    OpenedRecording recording;
-    if (!recording.Open(options_.path, Recovery::kNone, err)) return 1;
-    if (!recording.result().ok()) {
-      err << "tavrin: " << options_.path << " rejected: " << recording.result().Message() << "\n";
-      return 1;
-    }
-    if (const std::string problem = recording.file().FrameSizeProblem(); !problem.empty()) {
-      err << "tavrin: " << options_.path << " rejected: " << problem << "\n";
-      return 1;
-    }
-  }
+  // then reads the recording opened here.
+  std::unique_ptr<libtavrinfile::IRecording> source = SourceRecording::Open(options_.path, Recovery::kNone, err);
+  if (!source) return 1;
+  // Taken before the run owns the recording: an archive's size is told
+  // against every file it was made from.
+  const bool archive = options_.format == "adv" && source->AdvSource() == nullptr;
+  const std::vector<std::string> sourceFiles = source->Files();
+  const uint32_t sourceFrames = source->FrameCount();
 
   libtavrinfile::ExportRun run(Request());
-  if (run.Start() < 0) {
+  if (run.Start(std::move(source)) < 0) {
     using Setting = libtavrinfile::ExportRun::Setting;
     const Setting refused = run.Refused().setting;
     if (refused == Setting::kFirstFrame || refused == Setting::kLastFrame) {
@@ -136,6 +136,42 @@ int ExportCommand::Run(std::ostream& out, std::ostream& err) const {
   json["frames_written"] = run.FramesWritten();
   if (options_.skipDamaged) json["frames_skipped"] = run.SkippedFrames();
   json["output"] = options_.output;
+  if (archive) {
+    const std::optional<double> ratio = SizeRatio(sourceFiles);
+    if (ratio) {
+      json["size_ratio"] = *ratio;
+      err << "tavrin: " << SizeRatioText(*ratio, sourceFiles, run.FramesWritten() == sourceFrames) << "\n";
+    }
+  }
   out << JsonWriter::Format(json);
   return 0;
+}
+
+std::optional<double> ExportCommand::SizeRatio(const std::vector<std::string>& sourceFiles) const {
+  std::error_code error;
+  const uintmax_t written = std::filesystem::file_size(options_.output, error);
+  if (error) return std::nullopt;
+  uintmax_t read = 0;
+  for (const std::string& file : sourceFiles) {
+    read += std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+  }
+  if (read == 0) return std::nullopt;
+  return static_cast<double>(written) / static_cast<double>(read);
+}
+
+std::string ExportCommand::SizeRatioText(double ratio, const std::vector<std::string>& sourceFiles,
+                                         bool whole) const {
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.1f %%", ratio * 100.0);
+  std::string text = options_.output + " is " + percent + " of ";
+  if (sourceFiles.size() == 1) {
+    text += options_.path;
+  } else {
+    text += "the " + std::to_string(sourceFiles.size()) + " files " + sourceFiles.front() + " to " +
+            sourceFiles.back();
+  }
+  // Every value and the whole header are kept; a range holds fewer frames
+  // than the files it is measured against.
+  return text + (whole ? " (lossless)" : " (lossless; not every frame exported)");
 }

@@ -63,6 +63,11 @@ class ExportCommand {
   // Runs the export to its end with a progress bar: 0 on success, else the
   // failure code.
   int32_t ExportFrames(libtavrinfile::ExportRun& run, std::ostream& err) const;
+  // The written target's size over the source files' together; none when a
+  // size cannot be had.
+  std::optional<double> SizeRatio(const std::vector<std::string>& sourceFiles) const;
+  // "OUT is 41.2 % of SOURCE (lossless)".
+  std::string SizeRatioText(double ratio, const std::vector<std::string>& sourceFiles, bool whole) const;
 
   ExportOptions options_;
 };

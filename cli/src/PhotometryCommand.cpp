@@ -11,16 +11,16 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include "AdvRecording.h"
 #include "DurableFile.h"
 #include "FileAccess.h"
 #include "InputEcho.h"
 #include "JsonWriter.h"
 #include "LightCurveMeasurement.h"
 #include "LightCurveWriter.h"
-#include "OpenedRecording.h"
+#include "IRecording.h"
 #include "PathCheck.h"
 #include "ProgressBar.h"
+#include "SourceRecording.h"
 #include "WholeNumberCheck.h"
 
 using libtavrinfile::LightCurveMeasurement;
@@ -62,7 +62,7 @@ CLI::App* PhotometryCommand::AddTo(CLI::App& app, PhotometryOptions& options) {
       "photometry",
       "Light curve of a target and up to three reference stars by aperture photometry, as a CSV for occultation "
       "timing");
-  command->add_option("FILE", options.path, "ADV file")->required()->check(PathCheck::Recording());
+  command->add_option("FILE", options.path, "ADV, SER or FITS recording")->required()->check(PathCheck::Recording());
   command
       ->add_option("--star", options.stars,
                    "X,Y of a star in the first measured frame, pixels from 0; the first --star is the target, up "
@@ -75,7 +75,7 @@ CLI::App* PhotometryCommand::AddTo(CLI::App& app, PhotometryOptions& options) {
       ->check(WholeNumberCheck::AtLeast(1));
   command->add_option("--last", options.last, "Last frame to measure, inclusive (default the last frame)")
       ->check(WholeNumberCheck::AtLeast(1));
-  command->add_option("--recover", options.recover, "Rebuild a missing index table first: fast or slow")
+  command->add_option("--recover", options.recover, "Rebuild a missing ADV index table first: fast or slow (SER and FITS have none)")
       ->check(CLI::IsMember({"fast", "slow"}));
   command->add_option("-o,--output", options.output, "Light curve CSV to write")->required()->check(PathCheck::Target());
   command->footer(
@@ -143,27 +143,22 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   std::optional<PhotometrySettings> settings = Settings(stars, problem);
   if (!settings) return usage(problem);
 
-  OpenedRecording recording;
-  if (!recording.Open(options_.path, ParseRecovery(options_.recover).value_or(Recovery::kNone), err)) return 1;
-  if (!recording.result().ok()) {
-    err << "tavrin: " << options_.path << " rejected: " << recording.result().Message() << "\n";
-    return 1;
-  }
-  AdvFile& file = recording.file();
-  if (const std::string sizeProblem = file.FrameSizeProblem(); !sizeProblem.empty()) {
-    err << "tavrin: " << options_.path << " rejected: " << sizeProblem << "\n";
-    return 1;
-  }
-  const uint32_t count = file.frameCount();
+  const std::unique_ptr<libtavrinfile::IRecording> recording =
+      SourceRecording::Open(options_.path, ParseRecovery(options_.recover).value_or(Recovery::kNone), err);
+  if (!recording) return 1;
+  const uint32_t count = recording->FrameCount();
   const uint32_t first = options_.first.value_or(1);
   const uint32_t last = options_.last.value_or(count);
   if (first < 1 || last < first || last > count) {
     err << "tavrin: frames " << first << " to " << last << " are not within the recording's 1 to " << count << "\n";
     return 1;
   }
-  if (FileAccess::SameFile(options_.path, options_.output)) {
-    err << "tavrin: the light curve would overwrite the recording " << options_.path << "\n";
-    return 1;
+  // A series is many files: the light curve must replace none of them.
+  for (const std::string& file : recording->Files()) {
+    if (FileAccess::SameFile(file, options_.output)) {
+      err << "tavrin: the light curve would overwrite the recording " << file << "\n";
+      return 1;
+    }
   }
 
   // The bar outlives the measurement, whose thread draws it until Wait().
@@ -174,17 +169,10 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
   request.settings = *settings;
   request.stars = stars;
   request.progress = [&progress](uint32_t done) { progress.Update(done); };
-  // The measurement reads through a recording of its own, which keeps an
-  // index rebuilt in memory.
-  auto access = std::make_unique<FileAccess>();
-  if (!access->OpenForReading(options_.path)) {
-    err << "tavrin: cannot open " << options_.path << " again\n";
-    return 1;
-  }
-  std::unique_ptr<AdvFile> copy = file.CopyForReading(*access);
-  const libtavrinfile::AdvRecording source(std::move(access), std::move(copy));
+  // The measurement reads through readers of its own, which keep an index
+  // rebuilt in memory.
   LightCurveMeasurement::Refusal refusal;
-  std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(source, std::move(request), refusal);
+  std::unique_ptr<LightCurveMeasurement> measurement = LightCurveMeasurement::Start(*recording, std::move(request), refusal);
   if (!measurement) {
     if (refusal.photometryResult == Photometry::kOk) {
       err << "tavrin: " << refusal.text << "\n";
@@ -192,9 +180,10 @@ int PhotometryCommand::Run(std::ostream& out, std::ostream& err) const {
     }
     std::string where;
     if (refusal.photometryResult == Photometry::kStarOutsideFrame) {
-      where = " of " + std::to_string(file.width()) + " x " + std::to_string(file.height()) +
-              " pixels (x 0 to " + std::to_string(file.width() - 1) + ", y 0 to " +
-              std::to_string(file.height() - 1) + ")";
+      const uint32_t width = recording->Width();
+      const uint32_t height = recording->Height();
+      where = " of " + std::to_string(width) + " x " + std::to_string(height) + " pixels (x 0 to " +
+              std::to_string(width - 1) + ", y 0 to " + std::to_string(height - 1) + ")";
     }
     return usage(refusal.text + where);
   }

@@ -73,7 +73,7 @@ int Run(int argc, char** argv) {
 
   ExportOptions exportOptions;
   CLI::App* exporter = app.add_subcommand("export", "Export a frame range of FILE to ADV, SER, FITS, AVI or MP4");
-  exporter->add_option("FILE", exportOptions.path, "ADV file")->required()->check(PathCheck::Recording());
+  exporter->add_option("FILE", exportOptions.path, "ADV, SER or FITS recording")->required()->check(PathCheck::Recording());
   exporter->add_option("--format", exportOptions.format, "Target format: adv, ser, fits, avi or mp4")
       ->required()
       ->check(CLI::IsMember({"adv", "ser", "fits", "avi", "mp4"}));

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "AdvResult.h"
 #include "FileContents.h"
+#include "HandMadeSer.h"
 #include "JsonKeys.h"
 #include "SerReader.h"
 #include "ShellCommand.h"
@@ -29,7 +31,6 @@ constexpr uint32_t kHeight = SmallRecording::kHeight;
 constexpr int64_t kStart = SmallRecording::kFirstStart + 40'000'000;
 constexpr int64_t kExposure = 40'000'000;
 constexpr char kStartText[] = "2026-03-14T21:37:05.160";
-constexpr uint64_t kTicksAt2010 = 633979008000000000ull;
 
 std::vector<uint16_t> Picture() { return SmallRecording::Frame1Pixels(); }
 // A different picture for the frame before it, so that reading the wrong
@@ -44,51 +45,18 @@ std::vector<uint16_t> EightBit(std::vector<uint16_t> pixels) {
   return pixels;
 }
 
-void Put(std::vector<uint8_t>& bytes, uint64_t value, int size, bool bigEndian = false) {
-  for (int i = 0; i < size; ++i) {
-    const int shift = 8 * (bigEndian ? size - 1 - i : i);
-    bytes.push_back(static_cast<uint8_t>(value >> shift));
-  }
+// The two-frame SER the cases vary: the other picture, then the picture, at
+// the ADV recording's times.
+HandMadeSer SerFile() {
+  HandMadeSer ser;
+  ser.width = static_cast<int32_t>(kWidth);
+  ser.height = static_cast<int32_t>(kHeight);
+  ser.frames = {OtherPicture(), Picture()};
+  ser.startTimes = {kStart - kExposure, kStart};
+  return ser;
 }
 
-struct SerFile {
-  int32_t byteOrderField = 0;  // 1: big-endian samples
-  int32_t depth = 16;
-  int32_t width = static_cast<int32_t>(kWidth);
-  int32_t height = static_cast<int32_t>(kHeight);
-  int32_t frameCountField = 2;
-  std::vector<std::vector<uint16_t>> frames = {OtherPicture(), Picture()};
-  bool trailer = true;
-  int64_t cutBytes = 0;
-};
-
-// A SER file byte by byte, top row first as SER stores it.
-std::vector<uint8_t> SerBytes(const SerFile& ser) {
-  std::vector<uint8_t> bytes;
-  const std::string id = "LUCAM-RECORDER";
-  bytes.insert(bytes.end(), id.begin(), id.end());
-  for (int32_t field : {0, 0, ser.byteOrderField, ser.width, ser.height, ser.depth, ser.frameCountField}) {
-    Put(bytes, static_cast<uint32_t>(field), 4);
-  }
-  for (const char* text : {"Observer", "Instrument", "Telescope"}) {
-    std::string field(text);
-    field.resize(40, '\0');
-    bytes.insert(bytes.end(), field.begin(), field.end());
-  }
-  Put(bytes, 0, 8);
-  Put(bytes, 0, 8);
-  for (const std::vector<uint16_t>& frame : ser.frames) {
-    for (uint16_t p : frame) Put(bytes, p, ser.depth <= 8 ? 1 : 2, ser.byteOrderField == 1);
-  }
-  if (ser.trailer) {
-    for (size_t f = 0; f < ser.frames.size(); ++f) {
-      const int64_t start = kStart - int64_t(ser.frames.size() - 1 - f) * kExposure;
-      Put(bytes, kTicksAt2010 + static_cast<uint64_t>(start / 100), 8);
-    }
-  }
-  bytes.resize(bytes.size() - static_cast<size_t>(ser.cutBytes));
-  return bytes;
-}
+std::vector<uint8_t> SerBytes(const HandMadeSer& ser) { return ser.Bytes(); }
 
 std::string WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -193,27 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StoredPicture{"Adv", SmallAdv, Picture(), true, true},
         StoredPicture{"SerLittleEndian16",
-                      [](const TempDir& f) { return WriteBytes(f.File("le.ser"), SerBytes(SerFile{})); }, Picture(),
+                      [](const TempDir& f) { return WriteBytes(f.File("le.ser"), SerBytes(SerFile())); }, Picture(),
                       true, false},
         StoredPicture{"SerBigEndian16",
                       [](const TempDir& f) {
-                        SerFile ser;
+                        HandMadeSer ser = SerFile();
                         ser.byteOrderField = 1;
                         return WriteBytes(f.File("be.ser"), SerBytes(ser));
                       },
                       Picture(), true, false},
         StoredPicture{"Ser8BitWithoutTrailer",
                       [](const TempDir& f) {
-                        SerFile ser;
+                        HandMadeSer ser = SerFile();
                         ser.depth = 8;
                         ser.frames = {EightBit(OtherPicture()), EightBit(Picture())};
-                        ser.trailer = false;
+                        ser.startTimes.clear();
                         return WriteBytes(f.File("eight.ser"), SerBytes(ser));
                       },
                       EightBit(Picture()), false, false},
         // Named like another format: the content decides.
         StoredPicture{"SerNamedFits",
-                      [](const TempDir& f) { return WriteBytes(f.File("video.fits"), SerBytes(SerFile{})); },
+                      [](const TempDir& f) { return WriteBytes(f.File("video.fits"), SerBytes(SerFile())); },
                       Picture(), true, false},
         StoredPicture{"SerFromOurWriter", [](const TempDir& f) { return Exported(f, "ser", "ours.ser"); }, Picture(),
                       true, false},
@@ -273,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RecordingFormatsInfo, SerAndFitsShowTheAdvKeysAndTheirOwnHeader) {
   TempDir folder;
-  const std::string ser = WriteBytes(folder.File("le.ser"), SerBytes(SerFile{}));
+  const std::string ser = WriteBytes(folder.File("le.ser"), SerBytes(SerFile()));
   const ToolRunner::Output serRun = Tool(folder, {"info", ser});
   ASSERT_EQ(serRun.exitStatus, 0) << serRun.err;
   const ordered_json serDoc = serRun.Json();
@@ -307,8 +275,8 @@ TEST(RecordingFormatsInfo, SerAndFitsShowTheAdvKeysAndTheirOwnHeader) {
   EXPECT_EQ(history, (std::vector<std::string>{"first", "second"}));
 }
 
-// Content that is no recording gets the same plain words from both commands,
-// whatever the name says.
+// Content that is no recording gets the same plain words from every command
+// that reads one, whatever the name says.
 TEST(RecordingFormatsRefusal, OtherFilesAreRefusedInPlainWords) {
   TempDir folder;
   const std::vector<std::string> paths = {
@@ -317,43 +285,52 @@ TEST(RecordingFormatsRefusal, OtherFilesAreRefusedInPlainWords) {
       WriteBytes(folder.File("notes.ser"), {'L', 'U', 'C', 'A', 'M'}),
       WriteBytes(folder.File("empty.fits"), {})};
   for (const std::string& path : paths) {
-    for (const char* command : {"info", "frame"}) {
-      std::vector<std::string> arguments = {command, path};
-      if (std::string(command) == "frame") arguments.push_back("0");
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", path},
+        {"frame", path, "0"},
+        {"export", path, "--format", "adv", "-o", folder.File("out.adv")},
+        {"photometry", path, "--star", "1,1", "-o", folder.File("out.csv")}};
+    for (const std::vector<std::string>& arguments : commands) {
+      const std::string& command = arguments[0];
       const ToolRunner::Output run = Tool(folder, arguments);
       EXPECT_EQ(run.exitStatus, 1) << command << " " << path;
-      EXPECT_NE(run.err.find(path + " is not a recording this program can open (ADV, SER or FITS)"),
+      EXPECT_NE(run.err.find("tavrin: " + path + " is not a recording this program can open (ADV, SER or FITS)\n"),
                 std::string::npos)
           << command << " " << path << ": " << run.err;
       EXPECT_EQ(run.err.find("Invalid magic"), std::string::npos) << run.err;
     }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.adv")));
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.csv")));
   }
 }
 
 TEST(RecordingFormatsHostile, SerHeadersAreRefusedAsTheReaderRefusesThem) {
   TempDir folder;
-  SerFile huge;
+  HandMadeSer huge = SerFile();
   huge.width = 100000;
   huge.height = 100000;
-  SerFile unknownOrder;
+  HandMadeSer unknownOrder = SerFile();
   unknownOrder.byteOrderField = 7;
-  for (const SerFile& ser : {huge, unknownOrder}) {
+  for (const HandMadeSer& ser : {huge, unknownOrder}) {
     const std::string path = WriteBytes(folder.File("hostile.ser"), SerBytes(ser));
     std::string expected;
     ASSERT_EQ(SerReader::Open(path, expected), nullptr);
-    for (const char* command : {"info", "frame"}) {
-      std::vector<std::string> arguments = {command, path};
-      if (std::string(command) == "frame") arguments.push_back("0");
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", path},
+        {"frame", path, "0"},
+        {"export", path, "--format", "ser", "-o", folder.File("out.ser")},
+        {"photometry", path, "--star", "1,1", "-o", folder.File("out.csv")}};
+    for (const std::vector<std::string>& arguments : commands) {
       const ToolRunner::Output run = Tool(folder, arguments);
-      EXPECT_EQ(run.exitStatus, 1);
-      EXPECT_EQ(run.err, "tavrin: " + expected + "\n");
+      EXPECT_EQ(run.exitStatus, 1) << arguments[0];
+      EXPECT_EQ(run.err, "tavrin: " + expected + "\n") << arguments[0];
     }
   }
 
   // A FrameCount of 2^31 - 1 over two frames of data opens the frames present.
-  SerFile boastful;
+  HandMadeSer boastful = SerFile();
   boastful.frameCountField = 0x7FFFFFFF;
-  boastful.trailer = false;
+  boastful.startTimes.clear();
   const std::string path = WriteBytes(folder.File("boastful.ser"), SerBytes(boastful));
   const ToolRunner::Output run = Tool(folder, {"info", path});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -365,8 +342,8 @@ TEST(RecordingFormatsHostile, SerHeadersAreRefusedAsTheReaderRefusesThem) {
 // keeps only result and index, the reason goes to standard error, exit 1.
 TEST(RecordingFormatsDamage, UnreadableFramesAreRejectedLikeAdvFrames) {
   TempDir folder;
-  SerFile cut;
-  cut.trailer = false;
+  HandMadeSer cut = SerFile();
+  cut.startTimes.clear();
   cut.cutBytes = 5;  // into the second frame
   const std::string cutPath = WriteBytes(folder.File("cut.ser"), SerBytes(cut));
   const ToolRunner::Output whole = Tool(folder, {"frame", cutPath, "0"});

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "IFrameMarkerDrawingProvider.h"
 #include "NotificationService.h"
 #include "PartialFiles.h"
+#include "RecordingOpener.h"
 #include "TrackerService.h"
 #include "VideoProbe.h"
 
@@ -175,6 +177,36 @@ TEST_F(ExportRunFiles, SourcesThatCannotBeReadAreRefusedWithTheirReason) {
     EXPECT_NE(run.ErrorText().find(c.source), std::string::npos) << run.ErrorText();
     EXPECT_FALSE(std::filesystem::exists(folder_.File("out.ser")));
   }
+}
+
+// A recording the caller opened is what the run reads: the request's path is
+// not opened again (here it names nothing), and the bytes are those of a run
+// that opens the source itself. A missing recording is refused in words.
+TEST_F(ExportRunFiles, ARecordingOpenedByTheCallerIsReadInPlaceOfThePath) {
+  for (const Format format : {Format::kAdv, Format::kSer}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    ExportRequest byPath = Request(format, "by-path.out");
+    ExportRun opening(byPath);
+    ASSERT_GE(opening.Start(), 0) << opening.ErrorText();
+    ASSERT_EQ(RunToEnd(opening), AdvExportStrategy::kRangeComplete) << opening.ErrorText();
+
+    std::string error;
+    std::unique_ptr<libtavrinfile::IRecording> opened = libtavrinfile::RecordingOpener::Open(byPath.sourcePath, error);
+    ASSERT_NE(opened, nullptr) << error;
+    ExportRequest handed = Request(format, "handed.out");
+    handed.sourcePath = folder_.File("moved-away.adv");
+    ExportRun reading(handed);
+    ASSERT_GE(reading.Start(std::move(opened)), 0) << reading.ErrorText();
+    ASSERT_EQ(RunToEnd(reading), AdvExportStrategy::kRangeComplete) << reading.ErrorText();
+    EXPECT_EQ(reading.SourceFrameCount(), opening.SourceFrameCount());
+    EXPECT_FALSE(ReadFileBytes(handed.targetPath).empty());
+    EXPECT_EQ(ReadFileBytes(handed.targetPath), ReadFileBytes(byPath.targetPath));
+  }
+
+  ExportRun nothing(Request(Format::kSer, "nothing.out"));
+  EXPECT_LT(nothing.Start(nullptr), 0);
+  EXPECT_FALSE(nothing.ErrorText().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("nothing.out")));
 }
 
 TEST_F(ExportRunFiles, ReadingAheadWritesTheSameBytesForEveryFormat) {

@@ -61,8 +61,10 @@ bool SerWriter::WriteHeader() {
 
 bool SerWriter::WriteFrameData(const void* data, uint32_t /*size*/, uint64_t ticks) {
   if (GetFrameCount() == 0) {
-    WriteUInt64(ticks);  // date and time
-    WriteUInt64(ticks);  // date and time, UTC
+    // 0: no date, where the times are unknown.
+    const uint64_t date = timesKnown_ ? ticks : 0;
+    WriteUInt64(date);  // date and time
+    WriteUInt64(date);  // date and time, UTC
   }
   WriteBytes(data, size_t{Width()} * Height() * 2);
   timestamps_.push_back(ticks);
@@ -70,7 +72,7 @@ bool SerWriter::WriteFrameData(const void* data, uint32_t /*size*/, uint64_t tic
 }
 
 bool SerWriter::WriteTrailer() {
-  if (!timestamps_.empty()) {
+  if (timesKnown_ && !timestamps_.empty()) {
     // The table is little-endian on disk; write it through the primitive so
     // that the byte order holds on any host.
     for (uint64_t ticks : timestamps_) WriteUInt64(ticks);

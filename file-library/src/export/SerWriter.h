@@ -30,6 +30,9 @@ class SerWriter : public BaseWriter {
   // Room for `frames` trailer entries, so that adding frames allocates
   // nothing. Very large hints are capped; the table still grows past them.
   void ReserveFrames(uint64_t frames);
+  // No trailer and no date in the header: for frames whose times nobody
+  // knows, which readers would otherwise show at a made-up date.
+  void LeaveOutTimes() { timesKnown_ = false; }
 
   // Fills `buffer` with bufferSize zero bytes, then copies at most
   // bufferSize - 1 bytes of attributes[key] when present.
@@ -43,6 +46,7 @@ class SerWriter : public BaseWriter {
 
  private:
   std::vector<uint64_t> timestamps_;
+  bool timesKnown_ = true;
 };
 
 }  // namespace libtavrinfile

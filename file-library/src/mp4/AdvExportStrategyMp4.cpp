@@ -8,6 +8,7 @@
 #include "AdvFrame.h"
 #include "DurableFile.h"
 #include "IFramePreprocessor.h"
+#include "IRecording.h"
 #include "VideoExportService.h"
 
 namespace libtavrinfile {
@@ -69,7 +70,10 @@ int32_t AdvExportStrategyMp4::WriteFrame() {
   // the video lasts frames x interval, stretched by the time scale.
   int64_t sampleTime = RelativeEndTime() - ExposureTime();
   int64_t duration = frameIntervalTicks_;
-  if (TimeScale() > 1) {
+  // Without frame times (a SER without its trailer, a FITS without dates)
+  // every frame would start at 0 and be crowded into the first instant:
+  // they follow each other at the assumed interval instead.
+  if (TimeScale() > 1 || !Source().HasFrameTimes()) {
     duration = SaturatedProduct(frameIntervalTicks_, TimeScale());
     sampleTime = SaturatedProduct(int64_t{CurrentFrame() - FirstFrame()}, duration);
   }

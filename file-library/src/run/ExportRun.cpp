@@ -80,6 +80,10 @@ int32_t ExportRun::OpenSource() {
   std::string error;
   reader_ = RecordingOpener::Open(request_.sourcePath, error);
   if (!reader_) return Fail(AdvExportStrategy::kFail, error);
+  return CheckSource();
+}
+
+int32_t ExportRun::CheckSource() {
   if (const AdvFile* adv = reader_->AdvSource(); adv != nullptr) {
     if (const std::string problem = adv->FrameSizeProblem(); !problem.empty()) {
       return Fail(AdvExportStrategy::kOutOfMemory, "The recording's " + problem);
@@ -132,13 +136,25 @@ std::unique_ptr<AdvExportStrategy> ExportRun::CreateStrategy() const {
 }
 
 int32_t ExportRun::Start() {
+  Reset();
   try {
-    Cancel();
-    refusal_ = {};
-    errorText_.clear();
-    skipped_.clear();
-    skipReasons_.clear();
     if (const int32_t opened = OpenSource(); opened != AdvExportStrategy::kSuccess) return opened;
+  } catch (const std::bad_alloc&) {
+    return Fail(AdvExportStrategy::kOutOfMemory, "Out of memory");
+  }
+  return StartWithSource();
+}
+
+int32_t ExportRun::Start(std::unique_ptr<IRecording> source) {
+  Reset();
+  reader_ = std::move(source);
+  if (!reader_) return Fail(AdvExportStrategy::kFail, "No recording to export");
+  if (const int32_t checked = CheckSource(); checked != AdvExportStrategy::kSuccess) return checked;
+  return StartWithSource();
+}
+
+int32_t ExportRun::StartWithSource() {
+  try {
     if (Refusal refusal = Check(request_, reader_->FrameCount()); refusal.refused()) {
       return Refuse(refusal.setting, refusal.text);
     }
@@ -185,6 +201,14 @@ void ExportRun::Cancel() {
   // serve only the strategy.
   strategy_.reset();
   renderer_.reset();
+}
+
+void ExportRun::Reset() {
+  Cancel();
+  refusal_ = {};
+  errorText_.clear();
+  skipped_.clear();
+  skipReasons_.clear();
 }
 
 uint32_t ExportRun::FramesDone() const {

@@ -54,6 +54,11 @@ class ExportRun {
   // target and starts reading ahead. Negative on failure: Refused() then says
   // which setting was wrong, ErrorText() always says why.
   [[nodiscard]] int32_t Start();
+  // The same with a recording the caller has opened already (the request's
+  // source path is then not opened again): the tool opens it once to word
+  // its own refusals, and an ADV index it rebuilt in memory stays in use.
+  // The run reads it from here on; it must not be null.
+  [[nodiscard]] int32_t Start(std::unique_ptr<IRecording> source);
   // Exports the next frame. 0: a frame was written or, with skipDamaged, a
   // frame that cannot be read was left out; 1: the range is complete and the
   // target in place; negative: the export failed (a frame that cannot be read
@@ -80,6 +85,10 @@ class ExportRun {
   int32_t Fail(int32_t code, const std::string& text);
   int32_t Refuse(Setting setting, const std::string& text);
   int32_t OpenSource();
+  int32_t CheckSource();
+  // Cancel, and forgets what an earlier start said.
+  void Reset();
+  int32_t StartWithSource();
   int32_t SettleLevels(uint32_t first, uint32_t last);
   std::unique_ptr<AdvExportStrategy> CreateStrategy() const;
   bool Rendered() const;

@@ -65,7 +65,6 @@ std::unique_ptr<LightCurveMeasurement> LightCurveMeasurement::Start(const IRecor
       new LightCurveMeasurement(std::move(request), std::move(pipeline), width, height));
   measurement->photometry_ = std::move(photometry);
   measurement->timesKnown_ = source.HasFrameTimes();
-  measurement->midExposureKnown_ = source.AdvSource() != nullptr;
   if (!measurement->timesKnown_) measurement->times_ = LightCurveTimes::kUnknown;
   try {
     measurement->points_.reserve(measurement->FrameCount());
@@ -98,7 +97,11 @@ LightCurveMeasurement::Outcome LightCurveMeasurement::Wait() {
 
 int64_t LightCurveMeasurement::PointTime(const AdvFrame& frame) {
   if (!timesKnown_) return kUnknownLightCurveTime;
-  if (midExposureKnown_ || frame.midTimestamp != 0) return frame.midTimestamp;
+  if (frame.midTimestamp != 0) return frame.midTimestamp;
+  // SER stores only when a frame began: that time stands in for the
+  // mid-exposure one it cannot give. An ADV copy of such a file carries the
+  // same start times and no mid-exposure ones, so the two give the same
+  // curve.
   times_ = LightCurveTimes::kStart;
   return frame.startTimestamp;
 }

@@ -122,7 +122,6 @@ class LightCurveMeasurement {
   Outcome outcome_ = Outcome::kRunning;
   // What the recording says about its frames' times, and what the points got.
   bool timesKnown_ = true;
-  bool midExposureKnown_ = true;  // ADV: every frame's mid-exposure time counts, 0 too
   LightCurveTimes times_ = LightCurveTimes::kMidExposure;
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
