@@ -262,7 +262,7 @@ std::unique_ptr<SerReader> SerReader::Open(const std::string& path, std::string&
   } else if (bayer) {
     notes.push_back("Bayer frames (" + ColorName(colorId) + ") shown as their raw values, not debayered");
   }
-  notes.push_back("SER stores no exposure: exposure and mid-exposure time are unknown (0)");
+  notes.push_back("SER stores no exposure: exposure and mid-exposure time are unknown");
 
   auto& entries = layout->header;
   entries.emplace_back("FileID", kFileId);
