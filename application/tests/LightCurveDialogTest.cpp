@@ -22,7 +22,6 @@
 #include <QtTest>
 
 #include "AdvFile.h"
-#include "RecordingOpener.h"
 #include "AdvFixtures.h"
 #include "AdvFrame.h"
 #include "CDlgLightCurve.h"
@@ -95,6 +94,7 @@ class LightCurveDialogTest : public QObject {
   void plotClickAndCursorFollowTheFrame();
   void cancelCloseAndNewDocumentStopTheMeasurement();
   void serIsMeasuredAsTheLibraryMeasuresIt();
+  void curveWithoutTimesIsPlottedAgainstFrameNumbers();
 
  private:
   CDlgLightCurve& OpenWindow();
@@ -457,4 +457,32 @@ void LightCurveDialogTest::cancelCloseAndNewDocumentStopTheMeasurement() {
 }
 
 QTEST_MAIN(LightCurveDialogTest)
+// A recording without frame times (a SER without its trailer) gives points
+// without a time: the plot spreads them by frame number, so that a click
+// still finds its frame instead of every point sitting at one place.
+void LightCurveDialogTest::curveWithoutTimesIsPlottedAgainstFrameNumbers() {
+  CLightCurvePlot plot;
+  plot.resize(640, 320);
+  std::vector<libtavrinfile::LightCurvePoint> points(11);
+  for (size_t i = 0; i < points.size(); ++i) {
+    points[i].frameIndex = static_cast<int32_t>(i) + 20;
+    points[i].midTimestamp = libtavrinfile::kUnknownLightCurveTime;
+    points[i].measured.stars[0].signal = 1000.0 + 10.0 * static_cast<double>(i);
+  }
+  plot.SetCurve(points, 1);
+  plot.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&plot));
+  QSignalSpy clicked(&plot, &CLightCurvePlot::frameClicked);
+  for (const int x : {1, plot.width() - 2}) QTest::mouseClick(&plot, Qt::LeftButton, {}, QPoint(x, plot.height() / 2));
+  QCOMPARE(clicked.size(), 2);
+  QCOMPARE(clicked[0][0].toInt(), 20);
+  QCOMPARE(clicked[1][0].toInt(), 30);
+  // Between the ends, a frame between them: by the frames' numbers, not all
+  // at the first.
+  QTest::mouseClick(&plot, Qt::LeftButton, {}, QPoint(plot.width() * 3 / 5, plot.height() / 2));
+  QCOMPARE(clicked.size(), 3);
+  QVERIFY2(clicked[2][0].toInt() > 21 && clicked[2][0].toInt() < 30, qPrintable(clicked[2][0].toString()));
+  QVERIFY(!plot.grab().isNull());
+}
+
 #include "LightCurveDialogTest.moc"
