@@ -9,13 +9,13 @@
 #include "AdvFile.h"
 #include "AdvJson.h"
 #include "FileAccess.h"
-#include "InfoCommand.h"
 #include "JsonText.h"
 #include "JsonWriter.h"
 #include "OpenedRecording.h"
 #include "PgmWriter.h"
 #include "RecordingJson.h"
 #include "RecordingOpener.h"
+#include "SourceRecording.h"
 #include "Sha256.h"
 
 using libtavrinfile::IRecording;
@@ -61,7 +61,7 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
     return 1;
   }
 
-  if (InfoCommand::OpensAsSerOrFits(path_)) return RunSerOrFits(out, err);
+  if (SourceRecording::IsSerOrFits(path_)) return RunSerOrFits(out, err);
 
   OpenedRecording recording;
   if (!recording.Open(path_, recovery_, err)) return 1;
@@ -124,12 +124,8 @@ int FrameCommand::Run(std::ostream& out, std::ostream& err) const {
 }
 
 int FrameCommand::RunSerOrFits(std::ostream& out, std::ostream& err) const {
-  std::string error;
-  const std::unique_ptr<IRecording> recording = RecordingOpener::Open(path_, error);
-  if (!recording) {
-    err << "tavrin: " << error << "\n";
-    return 1;
-  }
+  const std::unique_ptr<IRecording> recording = SourceRecording::OpenSerOrFits(path_, err);
+  if (!recording) return 1;
   // A series is many files: the image must replace none of them.
   for (const std::string& file : recording->Files()) {
     if (!pgmPath_.empty() && FileAccess::SameFile(file, pgmPath_)) {
@@ -137,6 +133,7 @@ int FrameCommand::RunSerOrFits(std::ostream& out, std::ostream& err) const {
       return 1;
     }
   }
+  std::string error;
   AdvFrame frame;
   AdvResult result;
   const uint32_t count = recording->FrameCount();

@@ -11,6 +11,7 @@
 #include "OpenedRecording.h"
 #include "RecordingJson.h"
 #include "RecordingOpener.h"
+#include "SourceRecording.h"
 
 using libtavrinfile::IRecording;
 using libtavrinfile::RecordingOpener;
@@ -18,13 +19,9 @@ using libtavrinfile::RecordingOpener;
 using nlohmann::ordered_json;
 
 int InfoCommand::Run(std::ostream& out, std::ostream& err) const {
-  if (OpensAsSerOrFits(path_)) {
-    std::string error;
-    const std::unique_ptr<IRecording> other = RecordingOpener::Open(path_, error);
-    if (!other) {
-      err << "tavrin: " << error << "\n";
-      return 1;
-    }
+  if (SourceRecording::IsSerOrFits(path_)) {
+    const std::unique_ptr<IRecording> other = SourceRecording::OpenSerOrFits(path_, err);
+    if (!other) return 1;
     out << JsonWriter::Format(RecordingJson::Describe(*other));
     return 0;
   }
@@ -38,15 +35,6 @@ int InfoCommand::Run(std::ostream& out, std::ostream& err) const {
     err << "tavrin: " << path_ << " rejected: " << result.Message() << "\n";
   }
   return result.ok() ? 0 : 1;
-}
-
-bool InfoCommand::OpensAsSerOrFits(const std::string& path) {
-  RecordingOpener::Format format = RecordingOpener::Format::kUnknown;
-  std::string error;
-  // A file that cannot even be read goes the ADV way, which words that
-  // failure as it always has.
-  if (!RecordingOpener::Detect(path, format, error)) return false;
-  return format == RecordingOpener::Format::kSer || format == RecordingOpener::Format::kFits;
 }
 
 ordered_json InfoCommand::Describe(const AdvResult& result, const AdvFile& file) {

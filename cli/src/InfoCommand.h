@@ -22,9 +22,6 @@ class InfoCommand {
   int Run(std::ostream& out, std::ostream& err) const;
 
   static nlohmann::ordered_json Describe(const AdvResult& result, const AdvFile& file);
-  // Whether the file's content says SER or FITS (ADV keeps its own, fuller
-  // path, the index tables and their recovery included).
-  static bool OpensAsSerOrFits(const std::string& path);
 
  private:
   std::string path_;

@@ -9,19 +9,26 @@
 using libtavrinfile::IRecording;
 using libtavrinfile::RecordingOpener;
 
-std::unique_ptr<IRecording> SourceRecording::Open(const std::string& path, Recovery recovery, std::ostream& err) {
+bool SourceRecording::IsSerOrFits(const std::string& path) {
   RecordingOpener::Format format = RecordingOpener::Format::kUnknown;
   std::string error;
-  // A file that cannot even be read goes the ADV way, which words that
-  // failure as the commands always have.
-  const bool detected = RecordingOpener::Detect(path, format, error);
-  if (detected && (format == RecordingOpener::Format::kSer || format == RecordingOpener::Format::kFits)) {
-    std::unique_ptr<IRecording> other = RecordingOpener::Open(path, error);
-    if (!other) {
-      err << "tavrin: " << error << "\n";
-      return nullptr;
+  if (!RecordingOpener::Detect(path, format, error)) return false;
+  return format == RecordingOpener::Format::kSer || format == RecordingOpener::Format::kFits;
+}
+
+std::unique_ptr<IRecording> SourceRecording::OpenSerOrFits(const std::string& path, std::ostream& err) {
+  std::string error;
+  std::unique_ptr<IRecording> recording = RecordingOpener::Open(path, error);
+  if (!recording) err << "tavrin: " << error << "\n";
+  return recording;
+}
+
+std::unique_ptr<IRecording> SourceRecording::Open(const std::string& path, Recovery recovery, std::ostream& err) {
+  if (IsSerOrFits(path)) {
+    std::unique_ptr<IRecording> other = OpenSerOrFits(path, err);
+    if (other) {
+      for (const std::string& note : other->Notes()) err << "tavrin: " << path << ": " << note << "\n";
     }
-    for (const std::string& note : other->Notes()) err << "tavrin: " << path << ": " << note << "\n";
     return other;
   }
 

@@ -20,4 +20,12 @@ class SourceRecording {
   // cut short, say) go to `err` as well.
   static std::unique_ptr<libtavrinfile::IRecording> Open(const std::string& path, Recovery recovery,
                                                          std::ostream& err);
+
+  // Whether the file's first bytes announce a SER video or a FITS image. A
+  // file that cannot even be read is not: it goes the ADV way, which words
+  // that failure as the commands always have.
+  static bool IsSerOrFits(const std::string& path);
+  // A SER or FITS recording through the library's opener; null after the
+  // reader's reason on `err`.
+  static std::unique_ptr<libtavrinfile::IRecording> OpenSerOrFits(const std::string& path, std::ostream& err);
 };

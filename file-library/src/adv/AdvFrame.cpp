@@ -30,3 +30,18 @@ std::string AdvFrame::StatusValueText(int tagIndex) const {
   }
   return "?5?";
 }
+
+void AdvFrame::TakeValuesOf(AdvFrame& other) {
+  frameIndex = other.frameIndex;
+  streamId = other.streamId;
+  startTimestamp = other.startTimestamp;
+  secondTimestamp = other.secondTimestamp;
+  dataLength = other.dataLength;
+  layoutNumber = other.layoutNumber;
+  frameByte = other.frameByte;
+  frameValue = other.frameValue;
+  midTimestamp = other.midTimestamp;
+  exposure = other.exposure;
+  pixels.swap(other.pixels);
+  statusEntries.swap(other.statusEntries);
+}

@@ -23,6 +23,10 @@ class AdvFrame {
 
   // Text of the status value for `tagIndex`: "?5?" when the frame has none.
   std::string StatusValueText(int tagIndex) const;
+  // Becomes a copy of `other` without copying its buffers: the pixels and
+  // status entries are swapped, so `other` keeps this frame's buffers for
+  // the next read to reuse.
+  void TakeValuesOf(AdvFrame& other);
 
   int32_t frameIndex = 0;
   uint8_t streamId = 0;

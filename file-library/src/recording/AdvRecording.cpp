@@ -42,18 +42,14 @@ int32_t SignedIndex(uint32_t index) {
 }  // namespace
 
 AdvResult AdvRecording::ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) {
-  const int32_t wanted = SignedIndex(index);
-  // The caller's frame lends its buffer, so that a loop over frames does not
-  // allocate one per frame.
-  auto lent = std::make_unique<AdvFrame>();
-  lent->pixels.swap(out.pixels);
-  file_->RecycleFrame(std::move(lent));
-  const AdvResult result = file_->ReadFrame(*access_, wanted);
-  if (std::unique_ptr<AdvFrame> read = file_->TakeCurrentFrame()) {
-    std::vector<uint16_t> pixels;
-    pixels.swap(read->pixels);
-    out = *read;
-    out.pixels.swap(pixels);
+  // The caller's frame and the reader's current one trade buffers each way,
+  // so that a loop over frames allocates no pixels and copies none: the
+  // caller's pixels are lent to the read, the frame read is handed over.
+  if (file_->currentFrame() == nullptr) file_->RecycleFrame(std::make_unique<AdvFrame>());
+  file_->currentFrame()->pixels.swap(out.pixels);
+  const AdvResult result = file_->ReadFrame(*access_, SignedIndex(index));
+  if (AdvFrame* read = file_->currentFrame()) {
+    out.TakeValuesOf(*read);
   }
   if (!result.ok()) reason = result.Message();
   return result;

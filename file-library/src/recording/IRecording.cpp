@@ -13,6 +13,11 @@ std::array<AdvResult, 2> IRecording::ReadFramePair(std::array<uint32_t, 2> index
   return results;
 }
 
+AdvResult IRecording::ReadOutcome(bool read, uint32_t index) const {
+  if (read) return AdvResult();
+  return index >= FrameCount() ? AdvResult::kFrameIndexOutOfRange : AdvResult::kInvalidFrameData;
+}
+
 std::string IRecording::HeaderValue(const HeaderEntries& header, const std::string& key) {
   for (const auto& [name, text] : header) {
     if (name == key) return text;

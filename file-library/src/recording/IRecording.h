@@ -80,6 +80,11 @@ class IRecording {
 
   // The text of the first header entry named `key`; empty when none is.
   static std::string HeaderValue(const HeaderEntries& header, const std::string& key);
+
+ protected:
+  // The code of a read by a reader that answers only yes or no (SER, FITS):
+  // out of range past the last frame, damaged otherwise.
+  AdvResult ReadOutcome(bool read, uint32_t index) const;
 };
 
 }  // namespace libtavrinfile

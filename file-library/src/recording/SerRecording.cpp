@@ -15,8 +15,7 @@ std::unique_ptr<IRecording> SerRecording::Reopen(std::string& error) const {
 }
 
 AdvResult SerRecording::ReadFrame(uint32_t index, AdvFrame& out, std::string& reason) {
-  if (reader_->ReadFrame(index, out, reason)) return AdvResult();
-  return index >= FrameCount() ? AdvResult::kFrameIndexOutOfRange : AdvResult::kInvalidFrameData;
+  return ReadOutcome(reader_->ReadFrame(index, out, reason), index);
 }
 
 RecordingIdentity SerRecording::Identity() const {
